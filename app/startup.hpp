@@ -1,0 +1,20 @@
+#pragma once
+#include "app/services.hpp"
+#include "engine/engine.hpp"
+
+namespace gemwood::app {
+
+// Registers every scene of the game with the scene manager.
+void registerScenes(engine::SceneManager& scenes, Services& services);
+
+// The start-up sequence, run once at tick 0: status bar, idle timer, the root group with
+// the scene manager's view, the advertising sessions, the rating check and the game scene.
+void startUp(engine::Engine& engine, Services& services);
+
+// Counts the launch in "rating.data" and asks for a store rating on the fourth.
+void checkRatingPrompt(engine::Engine& engine, Services& services);
+
+// Parses the command line and runs the game; returns the process's exit status.
+int runGame(int argc, char** argv);
+
+}  // namespace gemwood::app

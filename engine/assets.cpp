@@ -1,0 +1,52 @@
+#include "engine/assets.hpp"
+
+#include <system_error>
+
+#ifndef GEMWOOD_INSTALL_DATA_DIR
+#define GEMWOOD_INSTALL_DATA_DIR "/usr/local/share/gemwood"
+#endif
+
+namespace engine {
+
+Assets::Assets(std::vector<std::filesystem::path> dirs) : dirs_(std::move(dirs)) {}
+
+Assets Assets::forExecutable(const std::filesystem::path& executable) {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::canonical(executable, ec);
+    if (ec) exe = executable;
+    const std::filesystem::path dir = exe.parent_path();
+    return Assets({dir / "assets", dir.parent_path() / "share" / "gemwood" / "assets",
+                   std::filesystem::path(GEMWOOD_INSTALL_DATA_DIR) / "assets"});
+}
+
+std::string Assets::storedName(std::string_view name) {
+    constexpr std::string_view kCaf = ".caf";
+    if (name.size() > kCaf.size() && name.substr(name.size() - kCaf.size()) == kCaf)
+        return std::string(name.substr(0, name.size() - kCaf.size())) + ".wav";
+    return std::string(name);
+}
+
+std::string Assets::doubleResolutionName(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos) return std::string(name) + "@2x";
+    return std::string(name.substr(0, dot)) + "@2x" + std::string(name.substr(dot));
+}
+
+std::filesystem::path Assets::resolve(std::string_view name) const {
+    const std::string stored = storedName(name);
+    // Asset names are plain file names; anything that could walk out of the folder is refused.
+    if (stored.empty() || stored.find('/') != std::string::npos || stored.find("..") != std::string::npos)
+        throw AssetError("bad asset name: " + stored);
+    for (const auto& dir : dirs_) {
+        std::error_code ec;
+        const auto path = dir / stored;
+        if (std::filesystem::is_regular_file(path, ec)) return path;
+    }
+    throw AssetError("missing asset: " + stored);
+}
+
+std::filesystem::path Assets::resolveImage(std::string_view name, bool doubleResolution) const {
+    return resolve(doubleResolution ? doubleResolutionName(name) : std::string(name));
+}
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// A game asset that cannot be found or decoded. Start-up stops with its name.
+class AssetError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Finds the game's files: next to the binary in a build tree ("assets/"), or in the
+// installed data directory. Sound effects are named "*.caf" in the game and stored as
+// ".wav", which the decoder reads.
+class Assets {
+public:
+    // Searches `dirs` in order.
+    explicit Assets(std::vector<std::filesystem::path> dirs);
+    // The usual places for a binary at `executable`.
+    static Assets forExecutable(const std::filesystem::path& executable);
+
+    // The file for a logical name; throws AssetError when no folder has it.
+    std::filesystem::path resolve(std::string_view name) const;
+    // The "@2x" file of an image when `doubleResolution`, else the plain one.
+    std::filesystem::path resolveImage(std::string_view name, bool doubleResolution) const;
+
+    // "gem.caf" -> "gem.wav"; other names unchanged.
+    static std::string storedName(std::string_view name);
+    // "bomb.png" -> "bomb@2x.png".
+    static std::string doubleResolutionName(std::string_view name);
+
+    const std::vector<std::filesystem::path>& dirs() const { return dirs_; }
+
+private:
+    std::vector<std::filesystem::path> dirs_;
+};
+
+}  // namespace engine

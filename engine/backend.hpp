@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/display.hpp"
+#include "engine/time.hpp"
+
+struct SDL_Renderer;
+
+namespace engine {
+
+// What the platform reports between ticks, already in logical coordinates.
+struct RawInput {
+    enum class Kind { Touch, Key, Close, FocusLost, FocusGained, Stick, Sensor, Resized };
+    Kind kind = Kind::Touch;
+    TouchPhase phase = TouchPhase::Began;
+    double x = 0, y = 0;
+    std::string key;  // script key names
+    bool down = false;
+    double value = 0;  // Stick: axis -1..1; Sensor: y gravity in g
+
+    static RawInput of(Kind kind) {
+        RawInput in;
+        in.kind = kind;
+        return in;
+    }
+};
+
+// The one seam to the platform's window, renderer and clock. The windowed backend shows a
+// real window paced by the wall clock; the headless one draws into a 960 x 640 software
+// surface on a virtual clock. Everything above it runs the same code in both.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual bool headless() const = 0;
+    virtual SDL_Renderer* renderer() = 0;
+    // Collects the platform's events since the last call.
+    virtual void poll(std::vector<RawInput>& out) = 0;
+    virtual void present() = 0;
+    // Waits until the wall clock reaches game time `t` (headless: returns at once).
+    virtual void waitFor(Time t) = 0;
+    virtual void toggleFullscreen() = 0;
+    virtual void setScreenSaver(bool enabled) = 0;
+    virtual void openUrl(const std::string& url) = 0;
+};
+
+struct WindowOptions {
+    int width = 960, height = 640;
+    bool fullscreen = false;
+};
+
+// Opens the game's window; throws std::runtime_error when no display can be opened.
+std::unique_ptr<Backend> makeWindowBackend(const WindowOptions& options);
+std::unique_ptr<Backend> makeHeadlessBackend();
+
+}  // namespace engine

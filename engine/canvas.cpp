@@ -1,0 +1,219 @@
+#include "engine/canvas.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+namespace {
+
+struct TextureDeleter {
+    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+struct FontDeleter {
+    void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
+};
+using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// Labels name a bold Helvetica; Liberation Sans Bold has the same metrics and ships
+// with Debian, so ask for it by name rather than trusting what "Helvetica" resolves to.
+std::string findBoldSans(std::string& family) {
+    constexpr const char* kWanted = "Liberation Sans:bold";
+    std::string file;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return file;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kWanted));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+        FcChar8* path = nullptr;
+        FcChar8* fam = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) file = reinterpret_cast<char*>(path);
+        if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch) family = reinterpret_cast<char*>(fam);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    return file;
+}
+
+SDL_FRect toPixels(const Bounds& r, double sx, double sy) {
+    return SDL_FRect{static_cast<float>(r.left * sx), static_cast<float>(r.top * sy),
+                     static_cast<float>((r.right - r.left) * sx), static_cast<float>((r.bottom - r.top) * sy)};
+}
+
+Uint8 alphaByte(double alpha) {
+    return static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255.0));
+}
+
+}  // namespace
+
+struct Canvas::Impl {
+    SDL_Renderer* renderer;
+    const Assets& assets;
+    int outW = 960, outH = 640;
+    bool doubleRes = true;
+    std::vector<TexturePtr> textures;
+    std::unordered_map<std::string, int> textureByFile;
+    std::string fontFile, fontFamily;
+    std::map<int, FontPtr> fonts;  // by pixel size
+    struct TextRaster {
+        TexturePtr texture;
+        std::string text;
+        int px = 0;
+    };
+    std::unordered_map<std::uint32_t, TextRaster> texts;
+
+    Impl(SDL_Renderer* r, const Assets& a) : renderer(r), assets(a) {}
+
+    TTF_Font* font(int px) {
+        px = std::max(px, 1);
+        auto it = fonts.find(px);
+        if (it != fonts.end()) return it->second.get();
+        TTF_Font* f = TTF_OpenFont(fontFile.c_str(), px);
+        if (!f) throw AssetError("cannot open font " + fontFile + ": " + TTF_GetError());
+        fonts.emplace(px, FontPtr(f));
+        return f;
+    }
+};
+
+Canvas::Canvas(SDL_Renderer* renderer, const Assets& assets) : impl_(std::make_unique<Impl>(renderer, assets)) {
+    impl_->fontFile = findBoldSans(impl_->fontFamily);
+    if (impl_->fontFile.empty()) throw AssetError("no bold sans font found (install fonts-liberation2)");
+    if (impl_->fontFamily != "Liberation Sans")
+        std::printf("Liberation Sans Bold not found; labels use %s\n", impl_->fontFamily.c_str());
+    updateOutputSize();
+}
+
+Canvas::~Canvas() = default;
+
+void Canvas::updateOutputSize() {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(impl_->renderer, &w, &h) == 0 && w > 0 && h > 0) {
+        impl_->outW = w;
+        impl_->outH = h;
+    }
+    impl_->doubleRes = std::min(scaleX(), scaleY()) >= 2.0;
+}
+
+double Canvas::scaleX() const { return impl_->outW / Display::kWidth; }
+double Canvas::scaleY() const { return impl_->outH / Display::kHeight; }
+bool Canvas::doubleResolution() const { return impl_->doubleRes; }
+const std::string& Canvas::fontFamily() const { return impl_->fontFamily; }
+
+int Canvas::texture(std::string_view file) {
+    const std::string path = impl_->assets.resolveImage(file, impl_->doubleRes).string();
+    if (auto it = impl_->textureByFile.find(path); it != impl_->textureByFile.end()) return it->second;
+    SDL_Texture* t = IMG_LoadTexture(impl_->renderer, path.c_str());
+    if (!t) throw AssetError("cannot load image " + path + ": " + IMG_GetError());
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    impl_->textures.emplace_back(t);
+    const int id = static_cast<int>(impl_->textures.size()) - 1;
+    impl_->textureByFile.emplace(path, id);
+    return id;
+}
+
+void Canvas::measureText(std::string_view text, double fontSize, double& w, double& h) {
+    // Measured at the logical size, so that layout is the same at every window size.
+    TTF_Font* f = impl_->font(static_cast<int>(std::lround(fontSize)));
+    int pw = 0, ph = 0;
+    const std::string s(text);
+    TTF_SizeUTF8(f, s.c_str(), &pw, &ph);
+    const double k = fontSize / std::max(1.0, std::round(fontSize));
+    w = pw * k;
+    h = TTF_FontHeight(f) * k;
+}
+
+void Canvas::clear(Color c) {
+    SDL_SetRenderDrawBlendMode(impl_->renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(impl_->renderer, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(impl_->renderer);
+}
+
+void Canvas::drawTexture(int texture, const Bounds& rect, double alpha) {
+    if (texture < 0 || texture >= static_cast<int>(impl_->textures.size())) return;
+    SDL_Texture* t = impl_->textures[static_cast<std::size_t>(texture)].get();
+    SDL_SetTextureAlphaMod(t, alphaByte(alpha));
+    const SDL_FRect dst = toPixels(rect, scaleX(), scaleY());
+    SDL_RenderCopyF(impl_->renderer, t, nullptr, &dst);
+}
+
+void Canvas::fillRect(const Bounds& rect, Color c, double alpha) {
+    SDL_SetRenderDrawBlendMode(impl_->renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(impl_->renderer, c.r, c.g, c.b, alphaByte(alpha * c.a / 255.0));
+    const SDL_FRect dst = toPixels(rect, scaleX(), scaleY());
+    SDL_RenderFillRectF(impl_->renderer, &dst);
+}
+
+void Canvas::fillRoundedRect(const Bounds& rect, double radius, Color c, double alpha) {
+    // One pixel row at a time: each row is inset by the circle of the corner it crosses.
+    SDL_SetRenderDrawBlendMode(impl_->renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(impl_->renderer, c.r, c.g, c.b, alphaByte(alpha * c.a / 255.0));
+    const SDL_FRect px = toPixels(rect, scaleX(), scaleY());
+    const double r = std::min({radius * scaleY(), px.w / 2.0, px.h / 2.0});
+    const int rows = static_cast<int>(std::lround(px.h));
+    for (int row = 0; row < rows; ++row) {
+        const double yc = row + 0.5;
+        double inset = 0;
+        const double fromEdge = std::min(yc, px.h - yc);
+        if (fromEdge < r) {
+            const double dy = r - fromEdge;
+            inset = r - std::sqrt(std::max(0.0, r * r - dy * dy));
+        }
+        const SDL_FRect line{static_cast<float>(px.x + inset), px.y + static_cast<float>(row),
+                             static_cast<float>(px.w - 2 * inset), 1.0f};
+        SDL_RenderFillRectF(impl_->renderer, &line);
+    }
+}
+
+void Canvas::drawText(std::uint32_t key, std::string_view text, double fontSize, double scale, Color color,
+                      const Bounds& rect, double alpha) {
+    if (text.empty()) return;
+    // Rasterise at the pixel size the text covers on the output, so it stays crisp.
+    const int pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * scale * scaleY())));
+    auto& raster = impl_->texts[key];
+    if (!raster.texture || raster.text != text || raster.px != pixelSize) {
+        const std::string s(text);
+        SurfacePtr surface(TTF_RenderUTF8_Blended(impl_->font(pixelSize), s.c_str(), SDL_Color{255, 255, 255, 255}));
+        if (!surface) return;
+        raster.texture.reset(SDL_CreateTextureFromSurface(impl_->renderer, surface.get()));
+        if (!raster.texture) return;
+        SDL_SetTextureBlendMode(raster.texture.get(), SDL_BLENDMODE_BLEND);
+        raster.text = s;
+        raster.px = pixelSize;
+    }
+    SDL_SetTextureColorMod(raster.texture.get(), color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(raster.texture.get(), alphaByte(alpha * color.a / 255.0));
+    const SDL_FRect dst = toPixels(rect, scaleX(), scaleY());
+    SDL_RenderCopyF(impl_->renderer, raster.texture.get(), nullptr, &dst);
+}
+
+void Canvas::forgetText(std::uint32_t key) { impl_->texts.erase(key); }
+
+bool Canvas::savePng(const std::string& file) {
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, impl_->outW, impl_->outH, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!surface) return false;
+    if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) != 0 ||
+        IMG_SavePNG(surface.get(), file.c_str()) != 0) {
+        std::printf("cannot write screenshot %s: %s\n", file.c_str(), SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/assets.hpp"
+#include "engine/display.hpp"
+
+struct SDL_Renderer;
+
+namespace engine {
+
+// The drawing seam over an SDL renderer, window or software: textures by asset name,
+// text in the game's bold sans, filled rectangles, all given in logical units and drawn
+// at the output's own resolution.
+class Canvas {
+public:
+    // `renderer` belongs to the backend and outlives the canvas.
+    Canvas(SDL_Renderer* renderer, const Assets& assets);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    // Output pixels per logical unit on each axis; the "@2x" art is used from 2 on the
+    // smaller axis.
+    double scaleX() const;
+    double scaleY() const;
+    bool doubleResolution() const;
+    // Re-reads the output size (after a window resize).
+    void updateOutputSize();
+
+    // Loads (once) the texture for an image asset; throws AssetError.
+    int texture(std::string_view file);
+
+    // Logical width and height of a one-line text at `fontSize`.
+    void measureText(std::string_view text, double fontSize, double& w, double& h);
+
+    void clear(Color color);
+    void drawTexture(int texture, const Bounds& rect, double alpha);
+    void fillRect(const Bounds& rect, Color color, double alpha);
+    void fillRoundedRect(const Bounds& rect, double radius, Color color, double alpha);
+    // Draws a text, shown at `scale`, into `rect`; the raster is kept under `key` until
+    // the text or its pixel size changes.
+    void drawText(std::uint32_t key, std::string_view text, double fontSize, double scale, Color color,
+                  const Bounds& rect, double alpha);
+    void forgetText(std::uint32_t key);
+
+    // Writes what the output shows as a PNG; false (and a console line) on failure.
+    bool savePng(const std::string& file);
+
+    const std::string& fontFamily() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,69 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "engine/random.hpp"
+#include "engine/trace.hpp"
+
+namespace engine {
+
+class Backend;
+
+struct DeviceInfo {
+    std::string model = "Desktop";
+    bool simulator = false;           // a desktop build counts as a device
+    std::string platform = "Linux";
+    std::filesystem::path documentsDir;
+    std::uint64_t baseSeed = 0;
+};
+
+// What the game asks of the device: its model and platform, the status bar and idle timer,
+// links, its documents directory, random numbers and the clock they are seeded from.
+class Device {
+public:
+    Device(DeviceInfo info, Backend& backend, Trace& trace) : info_(std::move(info)), backend_(backend), trace_(trace) {}
+
+    const std::string& model() const { return info_.model; }
+    // True on a device, false in a simulator.
+    bool isDevice() const { return !info_.simulator; }
+    const std::string& platformName() const { return info_.platform; }
+    const std::filesystem::path& documentsDir() const { return info_.documentsDir; }
+
+    // Nothing to hide on the desktop.
+    void hideStatusBar() {}
+    // Enabled lets the screen dim and lock; disabled keeps it awake.
+    void setIdleTimer(bool enabled);
+    // Opens a link in the system's browser or store.
+    void openUrl(const std::string& url);
+    // There is no collector to run; a request for one is harmless.
+    void collectGarbage() {}
+    // Quits after the current tick.
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    Random& random() { return random_; }
+    // The launch seed plus whole seconds of game time since launch: what the game seeds
+    // its generator with, so that a run with a seed is reproducible.
+    std::uint64_t clockSeed() const { return info_.baseSeed + static_cast<std::uint64_t>(gameSeconds_); }
+    void setGameSeconds(std::int64_t seconds) { gameSeconds_ = seconds; }
+
+private:
+    DeviceInfo info_;
+    Backend& backend_;
+    Trace& trace_;
+    Random random_;
+    std::int64_t gameSeconds_ = 0;
+    bool quitRequested_ = false;
+};
+
+}  // namespace engine
+
+namespace engine {
+
+// The platform's per-user data directory for the game (created if missing); empty when the
+// platform has none.
+std::filesystem::path defaultDocumentsDir();
+
+}  // namespace engine

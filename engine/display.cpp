@@ -1,0 +1,503 @@
+#include "engine/display.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/canvas.hpp"
+
+namespace engine {
+
+std::string_view refPointName(RefPoint ref) {
+    switch (ref) {
+        case RefPoint::Center: return "center";
+        case RefPoint::TopLeft: return "topLeft";
+        case RefPoint::TopCenter: return "topCenter";
+        case RefPoint::LeftCenter: return "leftCenter";
+        case RefPoint::BottomLeft: return "bottomLeft";
+        case RefPoint::BottomRight: return "bottomRight";
+    }
+    return "center";
+}
+
+std::string_view touchPhaseName(TouchPhase phase) {
+    switch (phase) {
+        case TouchPhase::Began: return "began";
+        case TouchPhase::Moved: return "moved";
+        case TouchPhase::Ended: return "ended";
+    }
+    return "began";
+}
+
+namespace {
+
+// Where the reference point lies, as a fraction of the drawn size from the centre.
+struct RefOffset {
+    double fx, fy;
+};
+RefOffset refOffset(RefPoint ref) {
+    switch (ref) {
+        case RefPoint::Center: return {0, 0};
+        case RefPoint::TopLeft: return {-0.5, -0.5};
+        case RefPoint::TopCenter: return {0, -0.5};
+        case RefPoint::LeftCenter: return {-0.5, 0};
+        case RefPoint::BottomLeft: return {-0.5, 0.5};
+        case RefPoint::BottomRight: return {0.5, 0.5};
+    }
+    return {0, 0};
+}
+
+}  // namespace
+
+// One display object. Leaves keep their centre; groups keep their origin.
+struct Display::Slot {
+    std::uint32_t generation = 0;
+    bool alive = false;
+    NodeKind kind = NodeKind::Group;
+    NodeId parent;
+    std::vector<NodeId> children;
+    double cx = 0, cy = 0;
+    double w = 0, h = 0;
+    double xScale = 1, yScale = 1, alpha = 1;
+    bool visible = true;
+    RefPoint ref = RefPoint::Center;
+    std::string name;
+    std::vector<int> frames;
+    int frame = 0;  // 0-based
+    int playLast = -1;
+    std::string text;
+    double fontSize = 0;
+    Color color;
+    double radius = 0;
+    TouchListener touch;
+
+    void reset() {
+        const std::uint32_t next = generation + 1;
+        *this = Slot{};
+        generation = next == 0 ? 1 : next;
+    }
+    double refX() const { return kind == NodeKind::Group ? cx : cx + refOffset(ref).fx * w * xScale; }
+    double refY() const { return kind == NodeKind::Group ? cy : cy + refOffset(ref).fy * h * yScale; }
+};
+
+Display::Display(Canvas& canvas) : canvas_(canvas) {
+    stage_ = allocate(NodeKind::Group, NodeId{});
+    topLevel_ = allocate(NodeKind::Group, NodeId{});
+}
+
+Display::~Display() = default;
+
+Display::Slot* Display::slot(NodeId id) {
+    if (id.index >= slots_.size()) return nullptr;
+    Slot* s = slots_[id.index].get();
+    return (s->alive && s->generation == id.generation) ? s : nullptr;
+}
+
+const Display::Slot* Display::slot(NodeId id) const {
+    if (id.index >= slots_.size()) return nullptr;
+    const Slot* s = slots_[id.index].get();
+    return (s->alive && s->generation == id.generation) ? s : nullptr;
+}
+
+NodeId Display::allocate(NodeKind kind, NodeId parent) {
+    std::uint32_t index;
+    if (!freeSlots_.empty()) {
+        index = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(slots_.size());
+        slots_.push_back(std::make_unique<Slot>());
+        slots_.back()->generation = 1;
+    }
+    Slot& s = *slots_[index];
+    s.alive = true;
+    s.kind = kind;
+    s.parent = parent;
+    const NodeId id{index, s.generation};
+    if (Slot* p = slot(parent)) p->children.push_back(id);
+    return id;
+}
+
+Node Display::stage() { return Node(this, stage_); }
+Node Display::topLevel() { return Node(this, topLevel_); }
+
+Node Display::newGroup(Node parent) { return Node(this, allocate(NodeKind::Group, parent.id())); }
+
+Node Display::newImage(Node parent, std::string_view file, double w, double h) {
+    const int tex = canvas_.texture(file);
+    const NodeId id = allocate(NodeKind::Image, parent.id());
+    Slot& s = *slot(id);
+    s.frames = {tex};
+    s.w = w;
+    s.h = h;
+    return Node(this, id);
+}
+
+Node Display::newSprite(Node parent, std::span<const std::string_view> frames, double w, double h) {
+    std::vector<int> textures;
+    textures.reserve(frames.size());
+    for (auto f : frames) textures.push_back(canvas_.texture(f));
+    const NodeId id = allocate(NodeKind::Sprite, parent.id());
+    Slot& s = *slot(id);
+    s.frames = std::move(textures);
+    s.w = w;
+    s.h = h;
+    return Node(this, id);
+}
+
+Node Display::newText(Node parent, std::string_view text, double fontSize, Color color) {
+    const NodeId id = allocate(NodeKind::Text, parent.id());
+    Slot& s = *slot(id);
+    s.text = text;
+    s.fontSize = fontSize;
+    s.color = color;
+    canvas_.measureText(text, fontSize, s.w, s.h);
+    return Node(this, id);
+}
+
+Node Display::newRect(Node parent, double left, double top, double w, double h, Color fill) {
+    const NodeId id = allocate(NodeKind::Rect, parent.id());
+    Slot& s = *slot(id);
+    s.w = w;
+    s.h = h;
+    s.cx = left + w / 2;
+    s.cy = top + h / 2;
+    s.color = fill;
+    s.ref = RefPoint::TopLeft;
+    return Node(this, id);
+}
+
+Node Display::newRoundedRect(Node parent, double left, double top, double w, double h, double radius, Color fill) {
+    Node n = newRect(parent, left, top, w, h, fill);
+    Slot& s = *slot(n.id());
+    s.kind = NodeKind::RoundedRect;
+    s.radius = radius;
+    return n;
+}
+
+void Display::detach(NodeId id) {
+    Slot* s = slot(id);
+    if (!s) return;
+    if (Slot* p = slot(s->parent)) std::erase(p->children, id);
+    s->parent = NodeId{};
+}
+
+void Display::markRemoved(NodeId id) {
+    Slot* s = slot(id);
+    if (!s) return;
+    for (NodeId child : s->children) markRemoved(child);
+    s->alive = false;
+    removed_.push_back(id);
+    if (focus_ == id) focus_ = NodeId{};
+}
+
+void Display::releaseRemoved() {
+    for (NodeId id : removed_) {
+        if (id.index >= slots_.size()) continue;
+        Slot& s = *slots_[id.index];
+        if (s.generation != id.generation) continue;
+        if (releaseHook_) releaseHook_(id);
+        canvas_.forgetText(id.index);
+        s.reset();
+        freeSlots_.push_back(id.index);
+    }
+    removed_.clear();
+}
+
+void Display::setReleaseHook(std::function<void(NodeId)> hook) { releaseHook_ = std::move(hook); }
+
+void Display::origin(const Slot& s, double& ox, double& oy) const {
+    ox = 0;
+    oy = 0;
+    for (const Slot* p = slot(s.parent); p; p = slot(p->parent)) {
+        ox += p->cx;
+        oy += p->cy;
+    }
+}
+
+Bounds Display::boundsOf(const Slot& s, double ox, double oy) const {
+    if (s.kind == NodeKind::Group) {
+        bool any = false;
+        Bounds b{ox + s.cx, oy + s.cy, ox + s.cx, oy + s.cy};
+        for (NodeId c : s.children) {
+            const Slot* cs = slot(c);
+            if (!cs || !cs->visible) continue;
+            const Bounds cb = boundsOf(*cs, ox + s.cx, oy + s.cy);
+            if (!any) {
+                b = cb;
+                any = true;
+            } else {
+                b = Bounds{std::min(b.left, cb.left), std::min(b.top, cb.top), std::max(b.right, cb.right),
+                           std::max(b.bottom, cb.bottom)};
+            }
+        }
+        return b;
+    }
+    const double hw = s.w * std::abs(s.xScale) / 2, hh = s.h * std::abs(s.yScale) / 2;
+    return Bounds{ox + s.cx - hw, oy + s.cy - hh, ox + s.cx + hw, oy + s.cy + hh};
+}
+
+void Display::setFocus(Node node) { focus_ = node.id(); }
+Node Display::focus() const { return Node(const_cast<Display*>(this), focus_); }
+
+bool Display::hitTest(NodeId id, double ox, double oy, const TouchEvent& touch, bool& stopped) {
+    Slot* s = slot(id);
+    if (!s || !s->visible) return false;
+    if (s->kind == NodeKind::Group) {
+        const double gx = ox + s->cx, gy = oy + s->cy;
+        // Copy the ids: a listener may add or remove objects.
+        const std::vector<NodeId> children = s->children;
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            hitTest(*it, gx, gy, touch, stopped);
+            if (stopped) return true;
+        }
+        s = slot(id);
+        if (!s) return false;
+    }
+    if (s->touch && boundsOf(*s, ox, oy).contains(touch.x, touch.y)) {
+        TouchListener listener = s->touch;
+        stopped = listener(touch);
+    }
+    return stopped;
+}
+
+bool Display::deliverTouch(const TouchEvent& touch) {
+    if (Slot* f = slot(focus_)) {
+        TouchListener listener = f->touch;
+        if (touch.phase == TouchPhase::Ended) focus_ = NodeId{};
+        if (listener) listener(touch);
+        return true;
+    }
+    focus_ = NodeId{};
+    bool stopped = false;
+    hitTest(topLevel_, 0, 0, touch, stopped);
+    if (!stopped) hitTest(stage_, 0, 0, touch, stopped);
+    return stopped;
+}
+
+void Display::advanceAnimations() {
+    for (std::size_t i = 0; i < playing_.size();) {
+        Slot* s = slot(playing_[i]);
+        if (!s || s->playLast < 0) {
+            playing_.erase(playing_.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (s->frame >= s->playLast) {
+            Node(this, playing_[i]).remove();
+            playing_.erase(playing_.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        ++s->frame;
+        ++i;
+    }
+}
+
+void Display::drawNode(NodeId id, double ox, double oy, double alpha) {
+    const Slot* s = slot(id);
+    if (!s || !s->visible) return;
+    const double a = alpha * s->alpha;
+    if (s->kind == NodeKind::Group) {
+        for (NodeId c : s->children) drawNode(c, ox + s->cx, oy + s->cy, a);
+        return;
+    }
+    if (a <= 0) return;
+    const Bounds b = boundsOf(*s, ox, oy);
+    switch (s->kind) {
+        case NodeKind::Image:
+        case NodeKind::Sprite:
+            if (!s->frames.empty()) canvas_.drawTexture(s->frames[static_cast<std::size_t>(s->frame)], b, a);
+            break;
+        case NodeKind::Text: canvas_.drawText(id.index, s->text, s->fontSize, std::abs(s->yScale), s->color, b, a); break;
+        case NodeKind::Rect: canvas_.fillRect(b, s->color, a); break;
+        case NodeKind::RoundedRect: canvas_.fillRoundedRect(b, s->radius, s->color, a); break;
+        case NodeKind::Group: break;
+    }
+}
+
+void Display::draw() {
+    canvas_.clear(Color{0, 0, 0, 255});
+    drawNode(stage_, 0, 0, 1);
+    drawNode(topLevel_, 0, 0, 1);
+}
+
+void Display::dumpNode(NodeId id, double ox, double oy, Json& out,
+                       const std::function<void(NodeId, Json&)>& decorate) const {
+    const Slot* s = slot(id);
+    if (!s) return;
+    if (!s->name.empty()) {
+        const Bounds b = boundsOf(*s, ox, oy);
+        Json o;
+        o["name"] = s->name;
+        o["x"] = ox + s->refX();
+        o["y"] = oy + s->refY();
+        o["ref"] = refPointName(s->ref);
+        o["bounds"] = {b.left, b.top, b.right, b.bottom};
+        o["visible"] = s->visible;
+        o["alpha"] = s->alpha;
+        if (s->kind == NodeKind::Sprite) o["frame"] = s->frame + 1;
+        if (s->kind == NodeKind::Text) o["text"] = s->text;
+        if (s->kind == NodeKind::Text || s->kind == NodeKind::Rect || s->kind == NodeKind::RoundedRect)
+            o["color"] = {s->color.r, s->color.g, s->color.b, s->color.a};
+        if (decorate) decorate(id, o);
+        out.push_back(std::move(o));
+    }
+    if (s->kind == NodeKind::Group)
+        for (NodeId c : s->children) dumpNode(c, ox + s->cx, oy + s->cy, out, decorate);
+}
+
+Json Display::dumpObjects(const std::function<void(NodeId, Json&)>& decorate) const {
+    Json out = Json::array();
+    dumpNode(stage_, 0, 0, out, decorate);
+    dumpNode(topLevel_, 0, 0, out, decorate);
+    return out;
+}
+
+// ---- Node ----
+
+bool Node::valid() const { return display_ && display_->slot(id_); }
+
+NodeKind Node::kind() const {
+    const auto* s = display_ ? display_->slot(id_) : nullptr;
+    return s ? s->kind : NodeKind::Group;
+}
+
+double Node::x() const {
+    const auto* s = display_ ? display_->slot(id_) : nullptr;
+    return s ? s->refX() : 0;
+}
+double Node::y() const {
+    const auto* s = display_ ? display_->slot(id_) : nullptr;
+    return s ? s->refY() : 0;
+}
+void Node::setX(double x) {
+    if (auto* s = display_ ? display_->slot(id_) : nullptr) s->cx += x - s->refX();
+}
+void Node::setY(double y) {
+    if (auto* s = display_ ? display_->slot(id_) : nullptr) s->cy += y - s->refY();
+}
+void Node::setPosition(double x, double y) {
+    setX(x);
+    setY(y);
+}
+RefPoint Node::ref() const {
+    const auto* s = display_ ? display_->slot(id_) : nullptr;
+    return s ? s->ref : RefPoint::Center;
+}
+void Node::setRef(RefPoint ref) {
+    if (auto* s = display_ ? display_->slot(id_) : nullptr) s->ref = ref;
+}
+double Node::alpha() const {
+    const auto* s = display_ ? display_->slot(id_) : nullptr;
+    return s ? s->alpha : 0;
+}
+void Node::setAlpha(double alpha) {
+    if (auto* s = display_ ? display_->slot(id_) : nullptr) s->alpha = std::clamp(alpha, 0.0, 1.0);
+}
+bool Node::visible() const {
+    const auto* s = display_ ? display_->slot(id_) : nullptr;
+    return s && s->visible;
+}
+void Node::setVisible(bool visible) {
+    if (auto* s = display_ ? display_->slot(id_) : nullptr) s->visible = visible;
+}
+double Node::xScale() const {
+    const auto* s = display_ ? display_->slot(id_) : nullptr;
+    return s ? s->xScale : 1;
+}
+double Node::yScale() const {
+    const auto* s = display_ ? display_->slot(id_) : nullptr;
+    return s ? s->yScale : 1;
+}
+void Node::setScale(double xScale, double yScale) {
+    if (auto* s = display_ ? display_->slot(id_) : nullptr) {
+        s->xScale = xScale;
+        s->yScale = yScale;
+    }
+}
+double Node::width() const {
+    const auto* s = display_ ? display_->slot(id_) : nullptr;
+    if (!s) return 0;
+    if (s->kind == NodeKind::Group) {
+        const Bounds b = bounds();
+        return b.right - b.left;
+    }
+    return s->w;
+}
+double Node::height() const {
+    const auto* s = display_ ? display_->slot(id_) : nullptr;
+    if (!s) return 0;
+    if (s->kind == NodeKind::Group) {
+        const Bounds b = bounds();
+        return b.bottom - b.top;
+    }
+    return s->h;
+}
+Bounds Node::bounds() const {
+    const auto* s = display_ ? display_->slot(id_) : nullptr;
+    if (!s) return {};
+    double ox = 0, oy = 0;
+    display_->origin(*s, ox, oy);
+    return display_->boundsOf(*s, ox, oy);
+}
+void Node::setName(std::string_view name) {
+    if (auto* s = display_ ? display_->slot(id_) : nullptr) s->name = name;
+}
+void Node::toFront() {
+    auto* s = display_ ? display_->slot(id_) : nullptr;
+    if (!s) return;
+    if (auto* p = display_->slot(s->parent)) {
+        std::erase(p->children, id_);
+        p->children.push_back(id_);
+    }
+}
+void Node::remove() {
+    if (!valid()) return;
+    display_->detach(id_);
+    display_->markRemoved(id_);
+}
+void Node::setText(std::string_view text) {
+    auto* s = display_ ? display_->slot(id_) : nullptr;
+    if (!s || s->kind != NodeKind::Text || s->text == text) return;
+    // Keep the reference point where it is while the width changes.
+    const double rx = s->refX(), ry = s->refY();
+    s->text = text;
+    display_->canvas().measureText(text, s->fontSize, s->w, s->h);
+    s->cx += rx - s->refX();
+    s->cy += ry - s->refY();
+}
+std::string_view Node::text() const {
+    const auto* s = display_ ? display_->slot(id_) : nullptr;
+    return s ? std::string_view(s->text) : std::string_view();
+}
+void Node::setColor(Color color) {
+    if (auto* s = display_ ? display_->slot(id_) : nullptr) s->color = color;
+}
+Color Node::color() const {
+    const auto* s = display_ ? display_->slot(id_) : nullptr;
+    return s ? s->color : Color{};
+}
+void Node::setFrame(int frame) {
+    auto* s = display_ ? display_->slot(id_) : nullptr;
+    if (!s || s->frames.empty()) return;
+    s->frame = std::clamp(frame - 1, 0, static_cast<int>(s->frames.size()) - 1);
+}
+int Node::frame() const {
+    const auto* s = display_ ? display_->slot(id_) : nullptr;
+    return s ? s->frame + 1 : 0;
+}
+int Node::frameCount() const {
+    const auto* s = display_ ? display_->slot(id_) : nullptr;
+    return s ? static_cast<int>(s->frames.size()) : 0;
+}
+void Node::play(int first, int last) {
+    auto* s = display_ ? display_->slot(id_) : nullptr;
+    if (!s || s->frames.empty()) return;
+    const int n = static_cast<int>(s->frames.size());
+    s->frame = std::clamp(first - 1, 0, n - 1);
+    s->playLast = std::clamp(last - 1, s->frame, n - 1);
+    display_->playing_.push_back(id_);
+}
+void Node::setTouchListener(TouchListener listener) {
+    if (auto* s = display_ ? display_->slot(id_) : nullptr) s->touch = std::move(listener);
+}
+
+}  // namespace engine

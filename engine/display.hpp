@@ -1,0 +1,185 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/trace.hpp"
+
+namespace engine {
+
+class Canvas;
+
+struct Color {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+    bool operator==(const Color&) const = default;
+};
+
+// Which point of an object its x and y name. Changing it keeps the object where it is.
+enum class RefPoint { Center, TopLeft, TopCenter, LeftCenter, BottomLeft, BottomRight };
+std::string_view refPointName(RefPoint ref);
+
+enum class NodeKind { Group, Image, Sprite, Text, Rect, RoundedRect };
+enum class TouchPhase { Began, Moved, Ended };
+std::string_view touchPhaseName(TouchPhase phase);
+
+struct TouchEvent {
+    TouchPhase phase;
+    double x = 0, y = 0;  // logical screen coordinates
+};
+// An object's touch listener; returning true stops the touch there.
+using TouchListener = std::function<bool(const TouchEvent&)>;
+
+// A handle that stays safe across frames: it names a slot and the generation that filled it.
+struct NodeId {
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0;
+    bool operator==(const NodeId&) const = default;
+};
+
+struct Bounds {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool contains(double x, double y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+class Display;
+
+// A display object seen through a handle. Every operation on a removed object is a no-op,
+// and its getters return neutral values, so a late callback can never touch freed state.
+class Node {
+public:
+    Node() = default;
+    Node(Display* display, NodeId id) : display_(display), id_(id) {}
+
+    bool valid() const;
+    NodeId id() const { return id_; }
+    NodeKind kind() const;
+
+    double x() const;
+    double y() const;
+    void setX(double x);
+    void setY(double y);
+    void setPosition(double x, double y);
+    RefPoint ref() const;
+    void setRef(RefPoint ref);
+
+    double alpha() const;
+    void setAlpha(double alpha);
+    bool visible() const;
+    void setVisible(bool visible);
+    void show() { setVisible(true); }
+    void hide() { setVisible(false); }
+    double xScale() const;
+    double yScale() const;
+    void setScale(double xScale, double yScale);
+
+    // Content size before scaling, in logical units.
+    double width() const;
+    double height() const;
+    // Screen rectangle of the object (groups: the union of their visible children).
+    Bounds bounds() const;
+
+    void setName(std::string_view name);
+    void toFront();
+    // Takes the object and its children off the display; the slots are freed at the
+    // end of the tick, so handles held elsewhere simply stop working.
+    void remove();
+
+    // Texts.
+    void setText(std::string_view text);
+    std::string_view text() const;
+    void setColor(Color color);
+    Color color() const;
+
+    // Frame sprites: frames count from 1.
+    void setFrame(int frame);
+    int frame() const;
+    int frameCount() const;
+    // Shows `first` now, then one sprite frame per game frame up to `last`, then removes itself.
+    void play(int first, int last);
+
+    void setTouchListener(TouchListener listener);
+
+    bool operator==(const Node& o) const { return display_ == o.display_ && id_ == o.id_; }
+
+private:
+    Display* display_ = nullptr;
+    NodeId id_;
+};
+
+// The display tree: groups, images, frame sprites, texts and rectangles on the logical
+// 480 x 320 screen. Insertion order is drawing order. The stage holds the application's
+// groups; the top level is drawn above the whole stage.
+class Display {
+public:
+    explicit Display(Canvas& canvas);
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    static constexpr double kWidth = 480;
+    static constexpr double kHeight = 320;
+
+    Node stage();
+    Node topLevel();
+
+    Node newGroup(Node parent);
+    // An image drawn at the logical size w x h; the "@2x" file is chosen now if the screen
+    // shows two or more pixels per unit. Throws AssetError if the file cannot be loaded.
+    Node newImage(Node parent, std::string_view file, double w, double h);
+    Node newSprite(Node parent, std::span<const std::string_view> frames, double w, double h);
+    // A text in the game's bold sans at `fontSize` logical units; centred by default.
+    Node newText(Node parent, std::string_view text, double fontSize, Color color);
+    // A rectangle with its top-left corner at (left, top); its reference point is TopLeft.
+    Node newRect(Node parent, double left, double top, double w, double h, Color fill);
+    Node newRoundedRect(Node parent, double left, double top, double w, double h, double radius, Color fill);
+
+    // Touches: topmost visible objects with a listener first, then the caller's fallbacks.
+    // Returns true when an object stopped the touch.
+    bool deliverTouch(const TouchEvent& touch);
+    // The object that takes every phase of the current touch (image buttons use it).
+    void setFocus(Node node);
+    Node focus() const;
+
+    // Advances playing sprites by one frame; a finished one removes itself.
+    void advanceAnimations();
+    // Frees the slots of removed objects. Called once per tick, at the safe point.
+    void releaseRemoved();
+    // Called for each freed slot (the physics drops the object's body).
+    void setReleaseHook(std::function<void(NodeId)> hook);
+
+    void draw();
+
+    // Every named object in drawing order; `decorate` adds what other services know.
+    Json dumpObjects(const std::function<void(NodeId, Json&)>& decorate) const;
+
+    Canvas& canvas() { return canvas_; }
+
+private:
+    friend class Node;
+    struct Slot;
+    Slot* slot(NodeId id);
+    const Slot* slot(NodeId id) const;
+    NodeId allocate(NodeKind kind, NodeId parent);
+    void detach(NodeId id);
+    void markRemoved(NodeId id);
+    Bounds boundsOf(const Slot& s, double ox, double oy) const;
+    void origin(const Slot& s, double& ox, double& oy) const;
+    bool hitTest(NodeId id, double ox, double oy, const TouchEvent& touch, bool& stopped);
+    void drawNode(NodeId id, double ox, double oy, double alpha);
+    void dumpNode(NodeId id, double ox, double oy, Json& out, const std::function<void(NodeId, Json&)>& decorate) const;
+
+    Canvas& canvas_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    std::vector<std::uint32_t> freeSlots_;
+    std::vector<NodeId> removed_;
+    std::vector<NodeId> playing_;
+    NodeId stage_, topLevel_;
+    NodeId focus_;
+    std::function<void(NodeId)> releaseHook_;
+};
+
+}  // namespace engine

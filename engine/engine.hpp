@@ -1,0 +1,123 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/assets.hpp"
+#include "engine/audio.hpp"
+#include "engine/backend.hpp"
+#include "engine/canvas.hpp"
+#include "engine/context.hpp"
+#include "engine/device.hpp"
+#include "engine/display.hpp"
+#include "engine/input.hpp"
+#include "engine/listeners.hpp"
+#include "engine/physics.hpp"
+#include "engine/scenes.hpp"
+#include "engine/script.hpp"
+#include "engine/timers.hpp"
+#include "engine/trace.hpp"
+#include "engine/tweens.hpp"
+#include "engine/widgets.hpp"
+
+namespace engine {
+
+struct RunOptions {
+    bool headless = false;
+    std::optional<std::int64_t> frames;  // stop once this tick has run
+    std::vector<ScriptCommand> script;
+    std::string screenshot;               // written after the last tick
+    std::string trace;                    // "-" for standard output
+    bool fullscreen = false;
+    DeviceInfo device;
+};
+
+// The platform layer put together: backend, clock, display, timers, tweens, inputs, audio,
+// physics, widgets and scenes, and the tick that runs them in a fixed order (see
+// ARCHITECTURE.md). Headless runs use the same code on a virtual clock.
+class Engine {
+public:
+    Engine(RunOptions options, Assets assets);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Runs tick 0 with `startup`, then ticks until quit; returns the exit status.
+    int run(const std::function<void(Engine&)>& startup);
+
+    Context& app() { return *app_; }
+    Display& display() { return *display_; }
+    Audio& audio() { return audio_; }
+    Physics& physics() { return *physics_; }
+    Widgets& widgets() { return *widgets_; }
+    Device& device() { return *device_; }
+    Trace& trace() { return trace_; }
+    Timers& timers() { return timers_; }
+    Tweens& tweens() { return *tweens_; }
+    SceneManager& scenes() { return *scenes_; }
+    const Assets& assets() const { return assets_; }
+    bool headless() const { return options_.headless; }
+    Time now() const { return Time::ofTick(tick_); }
+    std::int64_t tick() const { return tick_; }
+
+    // Places the scene manager's view in `parent` (the start-up's root group).
+    void placeSceneView(Node parent);
+
+    ListenerList<>& frameListeners() { return frame_; }
+    ListenerList<const TouchEvent&>& touchListeners() { return touch_; }
+    ListenerList<const TiltEvent&>& tiltListeners() { return tilt_; }
+    ListenerList<SystemEvent>& systemListeners() { return system_; }
+    ListenerList<const KeyEvent&>& keyListeners() { return keys_; }
+    void setAccelerometerRate(int hz) { accelerometerOn_ = hz > 0; }
+
+    // Drops everything `owner` made (a discarded scene).
+    void releaseOwner(Owner owner);
+
+    // The state dump of this moment.
+    Json dump() const;
+    bool writeScreenshot(const std::string& file);
+
+private:
+    void runTick(const std::function<void(Engine&)>* startup);
+    void deliverInputs();
+    void deliverPlatformInput(const RawInput& in);
+    void deliverCommand(const ScriptCommand& c);
+    void deliverTouch(const TouchEvent& touch);
+    void deliverKey(std::string_view key, bool down);
+    void deliverSystem(SystemEvent event);
+    void drawFrame();
+
+    RunOptions options_;
+    Assets assets_;
+    Trace trace_;
+    std::unique_ptr<Backend> backend_;
+    std::unique_ptr<Canvas> canvas_;
+    std::unique_ptr<Display> display_;
+    Timers timers_;
+    std::unique_ptr<Tweens> tweens_;
+    Audio audio_;
+    std::unique_ptr<Physics> physics_;
+    std::unique_ptr<Widgets> widgets_;
+    std::unique_ptr<Device> device_;
+    std::unique_ptr<Context> app_;
+    std::unique_ptr<SceneManager> scenes_;
+    ListenerList<> frame_;
+    ListenerList<const TouchEvent&> touch_;
+    ListenerList<const TiltEvent&> tilt_;
+    ListenerList<SystemEvent> system_;
+    ListenerList<const KeyEvent&> keys_;
+    TiltSource tiltSource_;
+    bool accelerometerOn_ = false;
+    std::int64_t nextReading_ = 0;
+    std::size_t nextCommand_ = 0;
+    std::vector<RawInput> platformInput_;
+    std::vector<std::string> pendingScreenshots_, pendingDumps_;
+    std::int64_t tick_ = 0;
+    bool quit_ = false;
+    bool touchDown_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+#include "engine/scenes.hpp"
+
+#include "engine/engine.hpp"
+
+namespace engine {
+
+SceneManager::SceneManager(Engine& engine, Node view) : engine_(engine), view_(view) {}
+
+SceneManager::~SceneManager() = default;
+
+void SceneManager::add(std::string name, SceneFactory factory) { factories_[std::move(name)] = std::move(factory); }
+
+void SceneManager::request(std::string_view name) {
+    if (pending_) {
+        engine_.trace().emit("scene", Json{{"name", name}, {"op", "ignored"}});
+        return;
+    }
+    auto factory = factories_.find(name);
+    if (factory == factories_.end()) {
+        engine_.trace().emit("scene", Json{{"name", name}, {"op", "ignored"}});
+        return;
+    }
+    auto entry = std::make_unique<Entry>();
+    entry->name = name;
+    const Owner owner = nextOwner_++;
+    Node group = engine_.display().newGroup(view_);
+    // The new scene is built at once but held off screen until the change finishes.
+    group.setX(Display::kWidth);
+    entry->context = std::make_unique<Context>(engine_, owner, group);
+    pending_ = std::move(entry);
+    engine_.trace().emit("scene", Json{{"name", name}, {"op", "new"}});
+    pending_->scene = factory->second(*pending_->context);
+}
+
+void SceneManager::discard(Entry& entry) {
+    engine_.trace().emit("scene", Json{{"name", entry.name}, {"op", "clean"}});
+    if (entry.scene) entry.scene->clean();
+    entry.context->group().remove();
+    engine_.releaseOwner(entry.context->owner());
+    entry.scene.reset();
+}
+
+void SceneManager::finishChange() {
+    if (!pending_) return;
+    if (current_) discard(*current_);
+    current_ = std::move(pending_);
+    current_->context->group().setX(0);
+    engine_.trace().emit("scene", Json{{"name", current_->name}, {"op", "shown"}});
+}
+
+void SceneManager::shutdown() {
+    if (pending_) {
+        discard(*pending_);
+        pending_.reset();
+    }
+    if (current_) {
+        discard(*current_);
+        current_.reset();
+    }
+}
+
+std::string_view SceneManager::currentName() const { return current_ ? std::string_view(current_->name) : std::string_view{}; }
+
+Scene* SceneManager::current() const { return current_ ? current_->scene.get() : nullptr; }
+
+}  // namespace engine

@@ -1,0 +1,61 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/context.hpp"
+
+namespace engine {
+
+// A scene: its constructor builds it into the group its context holds; `clean` runs when
+// the scene manager leaves it. Whatever it made through its context dies with it.
+class Scene {
+public:
+    virtual ~Scene() = default;
+    virtual void clean() {}
+    // What the state dump shows under "state".
+    virtual Json state() const { return Json::object(); }
+};
+
+using SceneFactory = std::function<std::unique_ptr<Scene>(Context&)>;
+
+// Swaps scenes by name, without transition effects. A request builds the new scene at
+// once (its group held one screen width to the right); the next tick finishes the change:
+// the old scene's clean, its objects and everything it made go, and the new group moves
+// on screen. A request made while a change is under way is ignored.
+class SceneManager {
+public:
+    SceneManager(Engine& engine, Node view);
+    ~SceneManager();
+
+    void add(std::string name, SceneFactory factory);
+    void request(std::string_view name);
+    bool changing() const { return pending_ != nullptr; }
+    // Step 1 of a tick.
+    void finishChange();
+    // Leaves the current scene for good (at exit), running its clean.
+    void shutdown();
+
+    std::string_view currentName() const;
+    Scene* current() const;
+    Node view() const { return view_; }
+
+private:
+    struct Entry {
+        std::string name;
+        std::unique_ptr<Context> context;
+        std::unique_ptr<Scene> scene;
+    };
+    void discard(Entry& entry);
+
+    Engine& engine_;
+    Node view_;
+    std::map<std::string, SceneFactory, std::less<>> factories_;
+    std::unique_ptr<Entry> current_;
+    std::unique_ptr<Entry> pending_;
+    Owner nextOwner_ = 1;
+};
+
+}  // namespace engine

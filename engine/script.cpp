@@ -1,0 +1,168 @@
+#include "engine/script.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+namespace engine {
+namespace {
+
+constexpr std::array kKeys{std::string_view{"left"}, std::string_view{"right"}, std::string_view{"up"},
+                           std::string_view{"down"}, std::string_view{"a"}, std::string_view{"d"},
+                           std::string_view{"p"}, std::string_view{"escape"}, std::string_view{"return"},
+                           std::string_view{"space"}, std::string_view{"f11"}};
+constexpr std::int64_t kTapMs = 50;
+constexpr std::int64_t kKeyPressMs = 50;
+
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+std::int64_t parseTime(std::string_view w, int line) {
+    std::int64_t v = 0;
+    const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+    if (ec != std::errc{} || end != w.data() + w.size() || v < 0)
+        throw ScriptError(line, "bad time '" + std::string(w) + "' (whole milliseconds expected)");
+    return v;
+}
+
+double parseNumber(std::string_view w, int line, std::string_view what) {
+    // std::from_chars for double is not in g++ 12's library for every type; use a stream.
+    std::istringstream in{std::string(w)};
+    double v = 0;
+    in >> v;
+    if (!in || !in.eof() || !std::isfinite(v))
+        throw ScriptError(line, "bad " + std::string(what) + " '" + std::string(w) + "'");
+    return v;
+}
+
+int parseButton(std::string_view w, int line) {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+    if (ec != std::errc{} || end != w.data() + w.size() || v < 1)
+        throw ScriptError(line, "bad button number '" + std::string(w) + "'");
+    return v;
+}
+
+void expectArgs(const std::vector<std::string_view>& w, std::size_t n, int line, std::string_view usage) {
+    if (w.size() != n) throw ScriptError(line, "expected: " + std::string(usage));
+}
+
+}  // namespace
+
+bool isKnownKey(std::string_view name) { return std::find(kKeys.begin(), kKeys.end(), name) != kKeys.end(); }
+
+std::vector<ScriptCommand> parseScript(std::string_view text) {
+    std::vector<ScriptCommand> out;
+    std::int64_t lastTime = 0;
+    bool touching = false;             // between a began and its ended
+    std::int64_t touchEndsAt = -1;     // a tap's pending end
+    int lineNo = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        const std::size_t nl = text.find('\n', pos);
+        std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        ++lineNo;
+        if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        const auto w = words(line);
+        if (w.empty()) continue;
+        if (w.size() < 2) throw ScriptError(lineNo, "expected a time and a command");
+
+        ScriptCommand c;
+        c.line = lineNo;
+        c.timeMs = parseTime(w[0], lineNo);
+        if (c.timeMs < lastTime) throw ScriptError(lineNo, "time goes backwards");
+        lastTime = c.timeMs;
+        if (touchEndsAt >= 0 && touchEndsAt <= c.timeMs) {
+            touching = false;
+            touchEndsAt = -1;
+        }
+        const std::string_view cmd = w[1];
+
+        if (cmd == "tilt") {
+            expectArgs(w, 3, lineNo, "T tilt G");
+            c.kind = InputKind::Tilt;
+            c.gravity = parseNumber(w[2], lineNo, "gravity");
+        } else if (cmd == "touch") {
+            expectArgs(w, 5, lineNo, "T touch began|moved|ended X Y");
+            c.kind = InputKind::Touch;
+            if (w[2] == "began") c.phase = TouchPhase::Began;
+            else if (w[2] == "moved") c.phase = TouchPhase::Moved;
+            else if (w[2] == "ended") c.phase = TouchPhase::Ended;
+            else throw ScriptError(lineNo, "unknown touch phase '" + std::string(w[2]) + "'");
+            c.x = parseNumber(w[3], lineNo, "x");
+            c.y = parseNumber(w[4], lineNo, "y");
+            if (c.phase == TouchPhase::Began) {
+                if (touching) throw ScriptError(lineNo, "a touch begins while another is down");
+                touching = true;
+            } else {
+                if (!touching) throw ScriptError(lineNo, "no touch is down");
+                if (touchEndsAt >= 0) throw ScriptError(lineNo, "a touch overlaps a tap");
+                if (c.phase == TouchPhase::Ended) touching = false;
+            }
+        } else if (cmd == "tap") {
+            expectArgs(w, 4, lineNo, "T tap X Y");
+            if (touching) throw ScriptError(lineNo, "a tap overlaps another touch");
+            c.kind = InputKind::Touch;
+            c.phase = TouchPhase::Began;
+            c.x = parseNumber(w[2], lineNo, "x");
+            c.y = parseNumber(w[3], lineNo, "y");
+            ScriptCommand end = c;
+            end.phase = TouchPhase::Ended;
+            end.timeMs = c.timeMs + kTapMs;
+            out.push_back(c);
+            out.push_back(end);
+            touching = true;
+            touchEndsAt = end.timeMs;
+            continue;
+        } else if (cmd == "suspend" || cmd == "resume" || cmd == "exit" || cmd == "quit") {
+            expectArgs(w, 2, lineNo, "T " + std::string(cmd));
+            c.kind = cmd == "suspend" ? InputKind::Suspend
+                   : cmd == "resume"  ? InputKind::Resume
+                   : cmd == "exit"    ? InputKind::Exit
+                                      : InputKind::Quit;
+        } else if (cmd == "key" || cmd == "keydown" || cmd == "keyup") {
+            expectArgs(w, 3, lineNo, "T " + std::string(cmd) + " NAME");
+            if (!isKnownKey(w[2])) throw ScriptError(lineNo, "unknown key '" + std::string(w[2]) + "'");
+            c.key = w[2];
+            c.kind = cmd == "keyup" ? InputKind::KeyUp : InputKind::KeyDown;
+            if (cmd == "key") {
+                ScriptCommand up = c;
+                up.kind = InputKind::KeyUp;
+                up.timeMs = c.timeMs + kKeyPressMs;
+                out.push_back(c);
+                out.push_back(up);
+                continue;
+            }
+        } else if (cmd == "alert") {
+            expectArgs(w, 3, lineNo, "T alert N");
+            c.kind = InputKind::Alert;
+            c.button = parseButton(w[2], lineNo);
+        } else if (cmd == "screenshot" || cmd == "dump") {
+            expectArgs(w, 3, lineNo, "T " + std::string(cmd) + " FILE");
+            c.kind = cmd == "dump" ? InputKind::Dump : InputKind::Screenshot;
+            c.file = w[2];
+        } else {
+            throw ScriptError(lineNo, "unknown command '" + std::string(cmd) + "'");
+        }
+        out.push_back(c);
+    }
+    // The generated halves (tap ends, key releases) may fall after later lines: keep time order,
+    // file order among equal times.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ScriptCommand& a, const ScriptCommand& b) { return a.timeMs < b.timeMs; });
+    return out;
+}
+
+}  // namespace engine

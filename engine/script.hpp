@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/display.hpp"
+
+namespace engine {
+
+// What an input-script line (or a recorded input) asks for.
+enum class InputKind { Tilt, Touch, Suspend, Resume, Exit, KeyDown, KeyUp, Alert, Screenshot, Dump, Quit };
+
+struct ScriptCommand {
+    std::int64_t timeMs = 0;
+    InputKind kind = InputKind::Quit;
+    double gravity = 0;               // Tilt
+    TouchPhase phase = TouchPhase::Began;  // Touch
+    double x = 0, y = 0;              // Touch
+    std::string key;                  // KeyDown, KeyUp
+    int button = 0;                   // Alert
+    std::string file;                 // Screenshot, Dump
+    int line = 0;                     // where it came from
+};
+
+// A malformed script: its line number and what is wrong.
+class ScriptError : public std::runtime_error {
+public:
+    ScriptError(int line, const std::string& what)
+        : std::runtime_error("line " + std::to_string(line) + ": " + what), line_(line) {}
+    int line() const { return line_; }
+
+private:
+    int line_;
+};
+
+// The keys a script may name.
+bool isKnownKey(std::string_view name);
+
+// Parses an input script: one command a line, '#' starts a comment, times in ms of game
+// time that never decrease. `tap` and `key` expand to their two halves, kept in time order.
+// Throws ScriptError at the first bad line.
+std::vector<ScriptCommand> parseScript(std::string_view text);
+
+}  // namespace engine

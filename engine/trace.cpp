@@ -1,0 +1,39 @@
+#include "engine/trace.hpp"
+
+#include "engine/time.hpp"
+
+namespace engine {
+
+Trace::Trace() = default;
+
+Trace::~Trace() {
+    if (ownsFile_ && out_) std::fclose(out_);
+}
+
+bool Trace::open(const std::string& target) {
+    if (target == "-") {
+        out_ = stdout;
+        ownsFile_ = false;
+        return true;
+    }
+    out_ = std::fopen(target.c_str(), "w");
+    ownsFile_ = out_ != nullptr;
+    return out_ != nullptr;
+}
+
+void Trace::setTick(std::int64_t tick) { tick_ = tick; }
+
+void Trace::emit(std::string_view ev, const Json& fields) {
+    if (!out_) return;
+    Json line;
+    line["t"] = Time::ofTick(tick_).wholeMs();
+    line["f"] = tick_;
+    line["ev"] = ev;
+    for (const auto& [key, value] : fields.items()) line[key] = value;
+    const std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::fputs(text.c_str(), out_);
+    std::fputc('\n', out_);
+    std::fflush(out_);
+}
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+using Json = nlohmann::ordered_json;
+
+// The process-wide trace: JSON lines {"t":MS,"f":TICK,"ev":NAME,...}, flushed per line.
+// Disabled by default; emitting while disabled costs a branch.
+class Trace {
+public:
+    Trace();
+    ~Trace();
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+    // Opens the trace: "-" for standard output, otherwise a file. False if it cannot be opened.
+    bool open(const std::string& target);
+    bool enabled() const { return out_ != nullptr; }
+
+    // The tick whose time and number stamp the following lines.
+    void setTick(std::int64_t tick);
+
+    // Writes one line; `fields` (an object) follows t, f and ev.
+    void emit(std::string_view ev, const Json& fields = Json::object());
+
+private:
+    std::FILE* out_ = nullptr;
+    bool ownsFile_ = false;
+    std::int64_t tick_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+#include "storage/file_layer.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace gemwood::storage {
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // the umask decides what others may do
+constexpr std::size_t kReadChunkBytes = 4096;
+
+int fdOf(FileHandle file) { return static_cast<int>(file); }
+
+}  // namespace
+
+Errno PosixFileLayer::openForRead(const std::string& path, FileHandle& out) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    out = FileHandle{fd};
+    return 0;
+}
+
+Errno PosixFileLayer::readAll(FileHandle file, std::size_t maxBytes, std::string& out) {
+    out.clear();
+    char chunk[kReadChunkBytes];
+    while (out.size() < maxBytes) {
+        const std::size_t want = std::min(sizeof chunk, maxBytes - out.size());
+        const ssize_t got = ::read(fdOf(file), chunk, want);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) break;
+        out.append(chunk, static_cast<std::size_t>(got));
+    }
+    return 0;
+}
+
+Errno PosixFileLayer::openForWrite(const std::string& path, FileHandle& out) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    out = FileHandle{fd};
+    return 0;
+}
+
+Errno PosixFileLayer::write(FileHandle file, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t put = ::write(fdOf(file), data.data(), data.size());
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return 0;
+}
+
+Errno PosixFileLayer::sync(FileHandle file) {
+    return ::fsync(fdOf(file)) == 0 ? 0 : errno;
+}
+
+Errno PosixFileLayer::close(FileHandle file) {
+    // No retry on EINTR: Linux has released the descriptor already, and retrying could close
+    // a descriptor another thread just opened.
+    return ::close(fdOf(file)) == 0 ? 0 : errno;
+}
+
+Errno PosixFileLayer::rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+Errno PosixFileLayer::remove(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+Errno PosixFileLayer::syncDirectory(const std::string& path) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    Errno result = ::fsync(fd) == 0 ? 0 : errno;
+    // EINVAL: this file system cannot sync directories at all; there is nothing better to do.
+    if (result == EINVAL) result = 0;
+    ::close(fd);
+    return result;
+}
+
+Errno PosixFileLayer::checkWritable(const std::string& path) {
+    // AT_EACCESS: judge by the effective ids, which are the ones open() would use.
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+}  // namespace gemwood::storage

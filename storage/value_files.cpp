@@ -1,0 +1,186 @@
+#include "storage/value_files.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+#include <utility>
+
+namespace gemwood::storage {
+namespace {
+
+constexpr std::string_view kTempPrefix = ".";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+// The name as it may appear inside one console line: control bytes would break the line.
+std::string printable(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += (byte < 0x20 || byte == 0x7f) ? '?' : c;
+    }
+    return out;
+}
+
+std::string errnoText(Errno error) { return std::generic_category().message(error); }
+
+// One line on stderr, written with a single call so lines from elsewhere do not split it.
+void consoleLine(std::string_view name, std::string_view message) {
+    std::string line = "gemwood: value file '";
+    line += printable(name);
+    line += "': ";
+    line += message;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+std::string stepFailure(std::string_view what, std::string_view step, Errno error) {
+    std::string message(what);
+    message += " (";
+    message += step;
+    message += "): ";
+    message += errnoText(error);
+    return message;
+}
+
+}  // namespace
+
+bool isValidValueFileName(std::string_view name) {
+    return !name.empty() && name.front() != '.' && name.find('/') == std::string_view::npos &&
+           name.find("..") == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+ValueFiles::ValueFiles(std::string directory, FileLayer& files)
+    : directory_(std::move(directory)), files_(files) {
+    if (directory_.empty()) directory_ = ".";  // so the directory fsync has something to open
+}
+
+void ValueFiles::setObserver(Observer observer) { observer_ = std::move(observer); }
+
+void ValueFiles::notify(const ValueFileEvent& event) const {
+    if (observer_) observer_(event);
+}
+
+std::string ValueFiles::pathOf(std::string_view name) const {
+    std::string path = directory_;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+std::string ValueFiles::read(std::string_view name) {
+    ValueFileEvent event{ValueFileEventKind::Read, std::string(name), std::string(kDefaultValue),
+                         false, false};
+    if (!isValidValueFileName(name)) {
+        consoleLine(name, "refused to read: not a plain file name");
+        notify(event);
+        return event.text;
+    }
+
+    const std::string path = pathOf(name);
+    FileHandle handle{};
+    const Errno openError = files_.openForRead(path, handle);
+    if (openError == ENOENT) {
+        // Only a file that is really absent gets its default; store() reports its own failure.
+        event.created = store(name, kDefaultValue);
+        event.ok = event.created;
+        notify(event);
+        return event.text;
+    }
+    if (openError != 0) {
+        consoleLine(name, stepFailure("cannot read", "open", openError));
+        notify(event);
+        return event.text;
+    }
+
+    // One byte past the limit tells an oversized file from one exactly at it.
+    std::string content;
+    const Errno readError = files_.readAll(handle, kMaxValueFileBytes + 1, content);
+    // The content is already in memory; a failing close of a read-only handle loses nothing.
+    static_cast<void>(files_.close(handle));
+    if (readError != 0) {
+        consoleLine(name, stepFailure("cannot read", "read", readError));
+        notify(event);
+        return event.text;
+    }
+    if (content.size() > kMaxValueFileBytes) {
+        consoleLine(name, "ignored: larger than " + std::to_string(kMaxValueFileBytes) +
+                              " bytes, so not a value");
+        notify(event);
+        return event.text;
+    }
+
+    event.text = std::move(content);
+    event.ok = true;
+    notify(event);
+    return event.text;
+}
+
+void ValueFiles::write(std::string_view name, std::string_view text) {
+    ValueFileEvent event{ValueFileEventKind::Write, std::string(name), std::string(text), false,
+                         false};
+    if (!isValidValueFileName(name)) {
+        consoleLine(name, "refused to write: not a plain file name");
+    } else {
+        event.ok = store(name, text);
+    }
+    notify(event);
+}
+
+bool ValueFiles::store(std::string_view name, std::string_view text) {
+    if (text.size() > kMaxValueFileBytes) {
+        // It could never be read back as a value, so keep the old one instead.
+        consoleLine(name, "cannot write: " + std::to_string(text.size()) +
+                              " bytes is more than a value may hold");
+        return false;
+    }
+
+    const std::string target = pathOf(name);
+    // rename() would replace a file we may not write, so honour its permissions first.
+    if (const Errno error = files_.checkWritable(target); error != 0 && error != ENOENT) {
+        consoleLine(name, stepFailure("cannot write", "access", error));
+        return false;
+    }
+
+    std::string tempName(kTempPrefix);
+    tempName += name;
+    tempName += kTempSuffix;
+    const std::string temp = pathOf(tempName);
+
+    std::string_view failedStep;
+    FileHandle handle{};
+    Errno error = files_.openForWrite(temp, handle);
+    if (error != 0) {
+        failedStep = "open";
+    } else {
+        if ((error = files_.write(handle, text)) != 0) {
+            failedStep = "write";
+        } else if ((error = files_.sync(handle)) != 0) {
+            failedStep = "fsync";
+        }
+        // Always close; a close error counts too, as it may be a delayed write error.
+        const Errno closeError = files_.close(handle);
+        if (error == 0 && closeError != 0) {
+            error = closeError;
+            failedStep = "close";
+        }
+        if (error == 0 && (error = files_.rename(temp, target)) != 0) failedStep = "rename";
+    }
+
+    if (error != 0) {
+        std::string message = stepFailure("cannot write", failedStep, error);
+        if (const Errno removeError = files_.remove(temp); removeError != 0 && removeError != ENOENT)
+            message += "; temporary file " + printable(tempName) + " left behind";
+        consoleLine(name, message);
+        return false;
+    }
+
+    // The new content is in place and will be read back; only its survival of a power cut is
+    // in doubt, which is worth a line but not worth calling the write failed.
+    if (const Errno syncError = files_.syncDirectory(directory_); syncError != 0)
+        consoleLine(name, stepFailure("written, but not made durable", "directory fsync", syncError));
+    return true;
+}
+
+}  // namespace gemwood::storage

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "storage/file_layer.hpp"
+
+namespace gemwood::storage {
+
+// A value file holding more than this is damaged or foreign, not one of our values.
+inline constexpr std::size_t kMaxValueFileBytes = 4096;
+
+// What a read returns when there is no usable value, and what a missing file is created with.
+inline constexpr std::string_view kDefaultValue = "0";
+
+enum class ValueFileEventKind { Read, Write };
+
+// Reported to the owner after every read and write, so the engine can trace storage traffic.
+struct ValueFileEvent {
+    ValueFileEventKind kind = ValueFileEventKind::Read;
+    std::string file;   // the plain file name asked for
+    std::string text;   // Read: the text returned; Write: the text asked to be stored
+    // Read: the file was missing and this read created it holding "0".
+    bool created = false;
+    // Write: the new text is in place. Read: the text is the file's own (false when "0" stands
+    // in for a file that could not be read or was refused).
+    bool ok = false;
+};
+
+// True for a plain file name that may be used as a value file: not empty, no '/', no "..",
+// no NUL, and not starting with '.', which is kept for the temporary files of writes.
+[[nodiscard]] bool isValidValueFileName(std::string_view name);
+
+// The player's values: one short text per file in one directory. Reads never fail (a value
+// that cannot be had reads as "0") and writes replace a file atomically or not at all; each
+// problem prints one line on stderr. Not thread-safe; one owner.
+class ValueFiles {
+public:
+    using Observer = std::function<void(const ValueFileEvent&)>;
+
+    // `directory` must exist (empty means the working directory); `files` must outlive this.
+    ValueFiles(std::string directory, FileLayer& files);
+
+    // The file's whole content, byte for byte. A missing file is created holding "0" and "0"
+    // is returned; any other failure, an oversized file or a refused name returns "0" and
+    // leaves the disk as it was.
+    [[nodiscard]] std::string read(std::string_view name);
+
+    // Replaces the file's content with exactly `text` (through ".NAME.tmp", fsync, rename and
+    // a directory fsync). On any failure the old content stays and no temporary file is left.
+    void write(std::string_view name, std::string_view text);
+
+    // Called after each read and write; an empty function (the default) disables it.
+    void setObserver(Observer observer);
+
+    // The directory the values live in.
+    [[nodiscard]] const std::string& directory() const { return directory_; }
+
+private:
+    std::string pathOf(std::string_view name) const;
+    // Writes atomically; true when the new content is in place.
+    bool store(std::string_view name, std::string_view text);
+    void notify(const ValueFileEvent& event) const;
+
+    std::string directory_;
+    FileLayer& files_;
+    Observer observer_;
+};
+
+}  // namespace gemwood::storage

@@ -1,0 +1,307 @@
+#include "storage/value_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
+#include "faulty_file_layer.hpp"
+
+namespace gemwood::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using fakes::FaultyFileLayer;
+using fakes::FileOp;
+
+// A fresh directory under /tmp holding the value directory "data", removed afterwards. The
+// extra level lets a test see whether anything escaped the value directory.
+struct TempDir {
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "gemwood-values-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        root = pattern;
+        data = root / "data";
+        fs::create_directory(data);
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    fs::path root;
+    fs::path data;
+};
+
+std::size_t lineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class ValueFilesTest : public ::testing::Test {
+protected:
+    ValueFilesTest() {
+        values_.setObserver([this](const ValueFileEvent& event) { events_.push_back(event); });
+    }
+
+    // Raw file access, past the code under test.
+    std::string contents(const std::string& name) const {
+        std::ifstream in(temp_.data / name, std::ios::binary);
+        EXPECT_TRUE(in.good()) << name << " cannot be opened";
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void put(const std::string& name, const std::string& text) const {
+        std::ofstream(temp_.data / name, std::ios::binary | std::ios::trunc) << text;
+    }
+    std::set<std::string> entries(const fs::path& dir) const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+        return names;
+    }
+    std::set<std::string> entries() const { return entries(temp_.data); }
+
+    TempDir temp_;
+    FaultyFileLayer layer_;
+    ValueFiles values_{temp_.data.string(), layer_};
+    std::vector<ValueFileEvent> events_;
+};
+
+TEST_F(ValueFilesTest, FirstReadCreatesExactlyZeroAndLaterReadsFindIt) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(values_.read("tilt.data"), "0");
+    EXPECT_EQ(values_.read("tilt.data"), "0");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+    EXPECT_EQ(contents("tilt.data"), "0");
+    EXPECT_EQ(entries(), std::set<std::string>{"tilt.data"});
+    ASSERT_EQ(events_.size(), 2u);
+    EXPECT_EQ(events_[0].kind, ValueFileEventKind::Read);
+    EXPECT_EQ(events_[0].file, "tilt.data");
+    EXPECT_EQ(events_[0].text, "0");
+    EXPECT_TRUE(events_[0].created);
+    EXPECT_TRUE(events_[0].ok);
+    EXPECT_FALSE(events_[1].created);
+    // Created like any write: through the temporary file, never by writing in place.
+    EXPECT_TRUE(layer_.called(FileOp::Rename));
+}
+
+TEST_F(ValueFilesTest, WriteReplacesThroughTemporaryFileSyncAndRename) {
+    put("sound.data", "no");
+    put(".sound.data.tmp", "left over from a crash");
+
+    ::testing::internal::CaptureStderr();
+    values_.write("sound.data", "yes");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+    EXPECT_EQ(contents("sound.data"), "yes");
+    EXPECT_EQ(entries(), std::set<std::string>{"sound.data"});
+    const std::vector<FileOp> expected{FileOp::CheckWritable, FileOp::OpenForWrite,
+                                       FileOp::Write,         FileOp::Sync,
+                                       FileOp::Close,         FileOp::Rename,
+                                       FileOp::SyncDirectory};
+    EXPECT_EQ(layer_.calls(), expected);
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0].kind, ValueFileEventKind::Write);
+    EXPECT_EQ(events_[0].file, "sound.data");
+    EXPECT_EQ(events_[0].text, "yes");
+    EXPECT_TRUE(events_[0].ok);
+}
+
+TEST_F(ValueFilesTest, TextsAreStoredAndReadByteForByte) {
+    const std::vector<std::string> texts{
+        "", " 12 \n", "\r\n", std::string("a\0b", 3), "\xff\xfe", std::string(kMaxValueFileBytes, '7')};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        put("theme.data", text);
+        EXPECT_EQ(values_.read("theme.data"), text);  // "" too: empty is a value, not missing
+        EXPECT_EQ(contents("theme.data"), text);
+
+        put("theme.data", "other");
+        values_.write("theme.data", text);
+        EXPECT_EQ(contents("theme.data"), text);
+    }
+}
+
+TEST_F(ValueFilesTest, ValuesLargerThanTheLimitAreNeitherReadNorWritten) {
+    const std::string huge(kMaxValueFileBytes + 1, '9');
+    put("rating.data", huge);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(values_.read("rating.data"), "0");
+    EXPECT_EQ(lineCount(::testing::internal::GetCapturedStderr()), 1u);
+    EXPECT_EQ(contents("rating.data"), huge);
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_FALSE(events_[0].ok);
+    EXPECT_FALSE(events_[0].created);
+
+    put("music.data", "1");
+    ::testing::internal::CaptureStderr();
+    values_.write("music.data", huge);
+    EXPECT_EQ(lineCount(::testing::internal::GetCapturedStderr()), 1u);
+    EXPECT_EQ(contents("music.data"), "1");
+    EXPECT_EQ(entries(), (std::set<std::string>{"music.data", "rating.data"}));
+}
+
+TEST_F(ValueFilesTest, DirectoryInPlaceOfTheFileReadsZeroAndStays) {
+    fs::create_directory(temp_.data / "char.data");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(values_.read("char.data"), "0");
+    EXPECT_EQ(lineCount(::testing::internal::GetCapturedStderr()), 1u);
+    EXPECT_TRUE(fs::is_directory(temp_.data / "char.data"));
+    EXPECT_FALSE(layer_.called(FileOp::OpenForWrite));
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_FALSE(events_[0].created);
+}
+
+TEST_F(ValueFilesTest, ReadFailuresOtherThanMissingReturnZeroAndOverwriteNothing) {
+    const std::vector<std::pair<FileOp, Errno>> faults{
+        {FileOp::OpenForRead, EACCES}, {FileOp::OpenForRead, EIO}, {FileOp::ReadAll, EIO}};
+    put("difficulty.data", "hard");
+    for (const auto& [op, error] : faults) {
+        SCOPED_TRACE(std::generic_category().message(error));
+        layer_.failOn(op, error);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(values_.read("difficulty.data"), "0");
+        const std::string console = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lineCount(console), 1u);
+        EXPECT_NE(console.find(std::generic_category().message(error)), std::string::npos)
+            << console;
+        EXPECT_EQ(contents("difficulty.data"), "hard");
+        EXPECT_FALSE(events_.back().created);
+        EXPECT_FALSE(events_.back().ok);
+    }
+    EXPECT_FALSE(layer_.called(FileOp::OpenForWrite));
+    EXPECT_EQ(values_.read("difficulty.data"), "hard");  // the record outlived the errors
+}
+
+TEST_F(ValueFilesTest, FailedCreationOnFirstReadLeavesNothing) {
+    layer_.failOn(FileOp::OpenForWrite, ENOSPC);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(values_.read("tilt.data"), "0");
+    EXPECT_EQ(lineCount(::testing::internal::GetCapturedStderr()), 1u);
+    EXPECT_TRUE(entries().empty());
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_FALSE(events_[0].created);
+}
+
+std::string stepName(FileOp op) {
+    switch (op) {
+        case FileOp::OpenForWrite: return "Open";
+        case FileOp::Write: return "Write";
+        case FileOp::Sync: return "Sync";
+        case FileOp::Close: return "Close";
+        case FileOp::Rename: return "Rename";
+        default: return "Other";
+    }
+}
+
+std::string errnoName(Errno error) {
+    switch (error) {
+        case ENOSPC: return "ENOSPC";
+        case EIO: return "EIO";
+        case EACCES: return "EACCES";
+        default: return std::to_string(error);
+    }
+}
+
+// Each step of a write failing with each likely errno.
+class FailedWriteTest : public ValueFilesTest,
+                        public ::testing::WithParamInterface<std::tuple<FileOp, Errno>> {};
+
+TEST_P(FailedWriteTest, KeepsOldContentRemovesTemporaryAndReportsOnce) {
+    const auto [op, error] = GetParam();
+    put("TiMQGcpCZv.data", "1200");
+    layer_.failOn(op, error);
+
+    ::testing::internal::CaptureStderr();
+    values_.write("TiMQGcpCZv.data", "3400");
+    const std::string console = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(contents("TiMQGcpCZv.data"), "1200");
+    EXPECT_EQ(entries(), std::set<std::string>{"TiMQGcpCZv.data"});
+    EXPECT_EQ(lineCount(console), 1u) << console;
+    EXPECT_NE(console.find("TiMQGcpCZv.data"), std::string::npos) << console;
+    EXPECT_NE(console.find(std::generic_category().message(error)), std::string::npos) << console;
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0].kind, ValueFileEventKind::Write);
+    EXPECT_EQ(events_[0].text, "3400");
+    EXPECT_FALSE(events_[0].ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, FailedWriteTest,
+                         ::testing::Combine(::testing::Values(FileOp::OpenForWrite, FileOp::Write,
+                                                              FileOp::Sync, FileOp::Close,
+                                                              FileOp::Rename),
+                                            ::testing::Values(ENOSPC, EIO, EACCES)),
+                         [](const ::testing::TestParamInfo<FailedWriteTest::ParamType>& param) {
+                             return stepName(std::get<0>(param.param)) + "_" +
+                                    errnoName(std::get<1>(param.param));
+                         });
+
+TEST_F(ValueFilesTest, ReadOnlyTargetIsSkipped) {
+    put("neiEFXdaiLIa.data", "5");
+    layer_.failOn(FileOp::CheckWritable, EACCES);
+    ::testing::internal::CaptureStderr();
+    values_.write("neiEFXdaiLIa.data", "6");
+    EXPECT_EQ(lineCount(::testing::internal::GetCapturedStderr()), 1u);
+    EXPECT_EQ(contents("neiEFXdaiLIa.data"), "5");
+    EXPECT_FALSE(layer_.called(FileOp::OpenForWrite));
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_FALSE(events_[0].ok);
+}
+
+TEST_F(ValueFilesTest, ReadOnlyTargetIsSkippedOnTheRealFileSystem) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    put("neiEFXdaiLIa.data", "5");
+    fs::permissions(temp_.data / "neiEFXdaiLIa.data", fs::perms::owner_read);
+    ::testing::internal::CaptureStderr();
+    values_.write("neiEFXdaiLIa.data", "6");
+    EXPECT_EQ(lineCount(::testing::internal::GetCapturedStderr()), 1u);
+    EXPECT_EQ(contents("neiEFXdaiLIa.data"), "5");
+    EXPECT_EQ(entries(), std::set<std::string>{"neiEFXdaiLIa.data"});
+}
+
+TEST_F(ValueFilesTest, FailedDirectorySyncKeepsTheNewValueAndSaysSo) {
+    put("wnpzK3g55u.data", "3");
+    layer_.failOn(FileOp::SyncDirectory, EIO);
+    ::testing::internal::CaptureStderr();
+    values_.write("wnpzK3g55u.data", "4");
+    EXPECT_EQ(lineCount(::testing::internal::GetCapturedStderr()), 1u);
+    // After the rename there is no old content to go back to; it is the new value now.
+    EXPECT_EQ(contents("wnpzK3g55u.data"), "4");
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_TRUE(events_[0].ok);
+}
+
+TEST_F(ValueFilesTest, NamesThatAreNotPlainFileNamesAreRefused) {
+    const std::vector<std::string> names{"",   "a/b",  "/etc/passwd", "../escape.data", "..",
+                                         ".",  "x..y", ".tilt.data.tmp", std::string("a\0b", 3)};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(::testing::PrintToString(name));
+        events_.clear();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(values_.read(name), "0");
+        values_.write(name, "1");
+        EXPECT_EQ(lineCount(::testing::internal::GetCapturedStderr()), 2u);
+        ASSERT_EQ(events_.size(), 2u);
+        EXPECT_FALSE(events_[0].ok);
+        EXPECT_FALSE(events_[0].created);
+        EXPECT_FALSE(events_[1].ok);
+    }
+    EXPECT_TRUE(layer_.calls().empty());
+    EXPECT_TRUE(entries().empty());
+    EXPECT_EQ(entries(temp_.root), std::set<std::string>{"data"});
+}
+
+}  // namespace
+}  // namespace gemwood::storage
