@@ -92,6 +92,9 @@ struct Canvas::Impl {
 };
 
 Canvas::Canvas(SDL_Renderer* renderer, const Assets& assets) : impl_(std::make_unique<Impl>(renderer, assets)) {
+    // Both libraries count their users, so every canvas can hold one reference.
+    if (TTF_Init() != 0) throw AssetError(std::string("cannot start the font renderer: ") + TTF_GetError());
+    IMG_Init(IMG_INIT_PNG);
     impl_->fontFile = findBoldSans(impl_->fontFamily);
     if (impl_->fontFile.empty()) throw AssetError("no bold sans font found (install fonts-liberation2)");
     if (impl_->fontFamily != "Liberation Sans")
@@ -99,7 +102,11 @@ Canvas::Canvas(SDL_Renderer* renderer, const Assets& assets) : impl_(std::make_u
     updateOutputSize();
 }
 
-Canvas::~Canvas() = default;
+Canvas::~Canvas() {
+    impl_.reset();  // fonts and textures first
+    IMG_Quit();
+    TTF_Quit();
+}
 
 void Canvas::updateOutputSize() {
     int w = 0, h = 0;

@@ -17,7 +17,7 @@ double ease(Easing easing, double p);
 
 // The properties a tween moves; those left empty stay as they are.
 struct TweenTo {
-    std::optional<double> x, y, alpha, xScale, yScale;
+    std::optional<double> x{}, y{}, alpha{}, xScale{}, yScale{};
 };
 
 // Tweens of x, y, alpha and scale on the game clock, updated in step 5 of a tick in

@@ -411,6 +411,16 @@ void Mix::reverb(double roomSize, double dampHz, double dryGain, double wetGain)
         dryGain, wetGain);
 }
 
+void Mix::highpass(double cutoffHz) {
+    OnePole lowLeft(cutoffHz);
+    OnePole lowRight(cutoffHz);
+    applyEffect(
+        [&](float l, float r) {
+            return std::pair{l - lowLeft.process(l), r - lowRight.process(r)};
+        },
+        0.0, 1.0);
+}
+
 void Mix::fadeEdges(double fadeInS, double fadeOutS) {
     const std::size_t n = frames();
     const std::size_t fadeIn = std::min(n, framesFor(fadeInS));
@@ -429,32 +439,45 @@ void Mix::fadeEdges(double fadeInS, double fadeOutS) {
     }
 }
 
-std::vector<float> Mix::master(double peakFs, double drive) const {
-    // Above the knee, peaks bend smoothly towards a ceiling instead of being scaled down with
-    // everything else, which keeps the music full at a safe peak level.
-    constexpr double kKnee = 0.6;
-    const auto soft = [](double x) {
-        const double a = std::abs(x);
-        if (a <= kKnee) {
-            return x;
-        }
-        const double bent = kKnee + (1.0 - kKnee) * std::tanh((a - kKnee) / (1.0 - kKnee));
-        return x < 0.0 ? -bent : bent;
-    };
+std::vector<float> Mix::normalized(double peakFs) const {
     double peak = 0.0;
     for (std::size_t i = 0; i < frames(); ++i) {
         peak = std::max({peak, static_cast<double>(std::abs(left_[i])),
                          static_cast<double>(std::abs(right_[i]))});
     }
+    const double gain = peak > 0.0 ? peakFs / peak : 0.0;
     std::vector<float> out(2 * frames(), 0.0F);
-    if (peak <= 0.0) {
-        return out;
-    }
-    const double pre = drive / peak;
-    const double post = peakFs / soft(drive);
     for (std::size_t i = 0; i < frames(); ++i) {
-        out[2 * i] = static_cast<float>(soft(left_[i] * pre) * post);
-        out[2 * i + 1] = static_cast<float>(soft(right_[i] * pre) * post);
+        out[2 * i] = static_cast<float>(left_[i] * gain);
+        out[2 * i + 1] = static_cast<float>(right_[i] * gain);
+    }
+    return out;
+}
+
+std::vector<float> Mix::mastered(double rmsFs, double ceilingFs) const {
+    // Below the knee the signal passes untouched; above it, a tanh curve approaches the
+    // ceiling without ever reaching it, so loud drum hits round off instead of clipping.
+    constexpr double kKneeFraction = 0.6;
+    const double knee = kKneeFraction * ceilingFs;
+    const double room = ceilingFs - knee;
+    const auto limit = [&](double x) {
+        const double a = std::abs(x);
+        if (a <= knee) {
+            return x;
+        }
+        const double bent = knee + room * std::tanh((a - knee) / room);
+        return x < 0.0 ? -bent : bent;
+    };
+    double sum = 0.0;
+    for (std::size_t i = 0; i < frames(); ++i) {
+        sum += static_cast<double>(left_[i]) * left_[i] + static_cast<double>(right_[i]) * right_[i];
+    }
+    const double rms = std::sqrt(sum / static_cast<double>(std::max<std::size_t>(2 * frames(), 1)));
+    const double gain = rms > 0.0 ? rmsFs / rms : 0.0;
+    std::vector<float> out(2 * frames(), 0.0F);
+    for (std::size_t i = 0; i < frames(); ++i) {
+        out[2 * i] = static_cast<float>(limit(left_[i] * gain));
+        out[2 * i + 1] = static_cast<float>(limit(right_[i] * gain));
     }
     return out;
 }

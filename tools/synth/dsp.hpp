@@ -147,12 +147,19 @@ public:
     // length. The bus becomes dry * dryGain + reverb * wetGain.
     void reverb(double roomSize, double dampHz, double dryGain, double wetGain);
 
+    // Removes rumble and DC offset below cutoffHz (a gentle one-pole highpass).
+    void highpass(double cutoffHz);
+
     // Fades in over fadeInS and out to exactly zero over the last fadeOutS, for one-shot sounds.
     void fadeEdges(double fadeInS, double fadeOutS);
 
-    // Soft-limits the peaks (drive > 1 squeezes them harder) and scales the result so that its
-    // peak is peakFs of full scale. Returns interleaved stereo.
-    std::vector<float> master(double peakFs, double drive) const;
+    // Scales the bus so that its peak is peakFs of full scale. Returns interleaved stereo.
+    std::vector<float> normalized(double peakFs) const;
+
+    // Scales the bus to an RMS level of rmsFs, then bends the peaks that would pass
+    // ceilingFs smoothly under it (a soft limiter), so that pieces of different density sound
+    // equally loud. Returns interleaved stereo.
+    std::vector<float> mastered(double rmsFs, double ceilingFs) const;
 
 private:
     // Runs a stereo effect over the bus; on a looping bus it goes round several times first so

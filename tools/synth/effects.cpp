@@ -45,7 +45,7 @@ std::vector<float> bell(double midi, double decayS, std::uint32_t seed) {
 
 std::vector<float> finish(Mix& mix, double fadeOutS, double peakFs) {
     mix.fadeEdges(kFadeInS, fadeOutS);
-    return mix.master(peakFs, 1.0);
+    return mix.normalized(peakFs);
 }
 
 // A rising arpeggio of little bells with a twinkle of high sparks on top.
@@ -119,7 +119,11 @@ std::vector<float> hurtsound() {
     voice.vibratoCents = 70.0;
     voice.gateS = 0.28;
     voice.amp = {0.012, 0.25, 0.55, 0.1};
-    const auto raw = render(voice);
+    auto raw = render(voice);
+    for (std::size_t i = 0; i < raw.size(); ++i) {  // the wobble is in the loudness too
+        const double t = static_cast<double>(i) / kSampleRate;
+        raw[i] *= static_cast<float>(0.75 + 0.25 * std::cos(2.0 * kPi * voice.vibratoHz * t));
+    }
     // Formants of an "oo" that opens towards "o": two resonances summed.
     auto low = raw;
     filter(low, FilterMode::Bandpass, 380.0, 3.0);

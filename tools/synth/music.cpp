@@ -17,8 +17,10 @@ namespace gemwood::synth {
 
 namespace {
 
-constexpr double kStreamPeakFs = 0.8;  // MP3 encoding can add a few tenths of a dB on peaks
-constexpr double kStreamDrive = 1.4;
+constexpr double kStreamRmsFs = 0.17;      // all three pieces equally loud, about -15 dBFS RMS
+constexpr double kStreamCeilingFs = 0.8;   // MP3 coding adds a few tenths of a dB on peaks
+constexpr double kFootstepsPeakFs = 0.7;
+constexpr double kRumbleHz = 25.0;  // below anything a speaker plays; keeps the mix free of DC
 constexpr double kOffbeatVelocity = 0.8;
 constexpr double kHumanVelocity = 0.06;  // random spread of loudness, so repeats are not robotic
 
@@ -154,7 +156,8 @@ std::vector<float> renderSong(const Song& song) {
     room.reverb(song.reverbSize, 4500.0, 0.0, song.reverbWet);
     dry.add(echoes, 1.0);
     dry.add(room, 1.0);
-    return dry.master(kStreamPeakFs, kStreamDrive);
+    dry.highpass(kRumbleHz);
+    return dry.mastered(kStreamRmsFs, kStreamCeilingFs);
 }
 
 std::string rests(int bars, int stepsPerBar) {
@@ -199,11 +202,11 @@ std::vector<float> menuMusic() {
         {.kind = PartKind::Notes, .instrument = Instrument::SoftBass, .pattern = bass,
          .gain = 0.55, .gate = 0.9},
         {.kind = PartKind::Arp, .instrument = Instrument::EPiano, .pattern = comp,
-         .gain = 0.3, .pan = -0.15, .send = 0.3, .gate = 0.95, .strumS = 0.008},
+         .gain = 0.4, .pan = -0.15, .send = 0.3, .gate = 0.95, .strumS = 0.008},
         {.kind = PartKind::Chords, .instrument = Instrument::WarmPad, .pattern = song.chords,
          .stepsPerBar = 2, .gain = 0.12, .send = 0.5, .gate = 1.0, .chordLowMidi = 53},
         {.kind = PartKind::Arp, .instrument = Instrument::Harp, .pattern = harp,
-         .gain = 0.22, .pan = 0.35, .send = 0.5, .transpose = 12},
+         .gain = 0.8, .pan = 0.35, .send = 0.5, .transpose = 12},
         {.kind = PartKind::Drums, .pattern = drums, .gain = 0.5, .send = 0.1},
     };
     return renderSong(song);
@@ -243,11 +246,11 @@ std::vector<float> spookMusic() {
         {.kind = PartKind::Notes, .instrument = Instrument::Celesta, .pattern = celesta,
          .gain = 0.45, .pan = 0.2, .send = 0.55},
         {.kind = PartKind::Notes, .instrument = Instrument::Theremin, .pattern = theremin,
-         .gain = 0.38, .pan = -0.1, .send = 0.5, .gate = 0.95},
+         .gain = 0.28, .pan = -0.1, .send = 0.5, .gate = 0.95},
         {.kind = PartKind::Arp, .instrument = Instrument::Celesta, .pattern = sparkle,
          .gain = 0.2, .pan = 0.4, .send = 0.6, .transpose = 12},
         {.kind = PartKind::Notes, .instrument = Instrument::PizzBass, .pattern = bass,
-         .gain = 0.75, .send = 0.15},
+         .gain = 1.4, .send = 0.15},
         {.kind = PartKind::Chords, .instrument = Instrument::GhostPad, .pattern = song.chords,
          .stepsPerBar = 2, .gain = 0.14, .send = 0.6, .gate = 1.0, .chordLowMidi = 57},
         {.kind = PartKind::Drums, .pattern = drums, .gain = 0.55, .send = 0.2},
@@ -298,13 +301,13 @@ std::vector<float> runMusic() {
     const std::string drums = phrase + fill + phrase + fill + phrase + bigFill;
     song.parts = {
         {.kind = PartKind::Notes, .instrument = Instrument::PulseLead, .pattern = lead,
-         .gain = 0.33, .pan = 0.05, .send = 0.4, .gate = 0.85},
+         .gain = 0.42, .pan = 0.05, .send = 0.4, .gate = 0.85},
         {.kind = PartKind::Notes, .instrument = Instrument::Celesta, .pattern = glock,
          .gain = 0.22, .pan = 0.3, .send = 0.4, .transpose = 12},
         {.kind = PartKind::Notes, .instrument = Instrument::BounceBass, .pattern = bass,
-         .gain = 0.42, .gate = 0.6},
+         .gain = 0.3, .gate = 0.6},
         {.kind = PartKind::Arp, .instrument = Instrument::Stab, .pattern = stabs,
-         .gain = 0.22, .pan = -0.2, .send = 0.25, .gate = 0.8},
+         .gain = 0.3, .pan = -0.2, .send = 0.25, .gate = 0.8},
         {.kind = PartKind::Chords, .instrument = Instrument::WarmPad, .pattern = pad,
          .stepsPerBar = 2, .gain = 0.14, .pan = 0.0, .send = 0.4, .gate = 1.0, .chordLowMidi = 60},
         {.kind = PartKind::Drums, .pattern = drums, .stepsPerBar = 16, .gain = 0.6, .send = 0.08},
@@ -383,7 +386,8 @@ std::vector<float> footstepsLoop() {
         mix.add(footfall(f, ++seed), static_cast<std::size_t>(std::max(at, 0.0)), f.gain, f.pan);
     }
     mix.reverb(0.2, 3000.0, 1.0, 0.12);  // a hint of the trees around the path
-    return mix.master(0.7, 1.0);
+    mix.highpass(kRumbleHz);
+    return mix.normalized(kFootstepsPeakFs);
 }
 
 }  // namespace

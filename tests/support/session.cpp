@@ -1,0 +1,123 @@
+#include "support/session.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace gemwood::testing {
+namespace {
+
+std::string slurp(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool contains(const Json& event, const Json& match) {
+    for (const auto& [key, value] : match.items())
+        if (!event.contains(key) || event[key] != value) return false;
+    return true;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "gemwood-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::read(std::string_view name) const { return slurp(path_ / name); }
+
+void TempDir::write(std::string_view name, std::string_view text) const {
+    std::ofstream out(path_ / name, std::ios::binary);
+    out << text;
+}
+
+bool TempDir::exists(std::string_view name) const { return std::filesystem::exists(path_ / name); }
+
+std::vector<std::string> TempDir::files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<Json> Session::events(std::string_view ev) const {
+    std::vector<Json> found;
+    for (const auto& e : trace)
+        if (e.value("ev", "") == ev) found.push_back(e);
+    return found;
+}
+
+int Session::count(std::string_view ev) const { return static_cast<int>(events(ev).size()); }
+
+Json Session::find(std::string_view ev, const Json& match) const {
+    for (const auto& e : trace)
+        if (e.value("ev", "") == ev && contains(e, match)) return e;
+    return Json();
+}
+
+Session runBinary(const std::vector<std::string>& args) {
+    TempDir io;
+    const auto outFile = io.path() / "stdout", errFile = io.path() / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> argv{GEMWOOD_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargs;
+    for (auto& a : argv) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    pid_t pid = 0;
+    Session s;
+    if (posix_spawn(&pid, GEMWOOD_BINARY, &actions, nullptr, cargs.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        throw std::runtime_error("cannot start " GEMWOOD_BINARY);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    s.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    s.out = slurp(outFile);
+    s.err = slurp(errFile);
+    return s;
+}
+
+Session play(const TempDir& data, std::string_view script, const std::vector<std::string>& args) {
+    TempDir io;
+    const auto scriptFile = io.path() / "script.txt", traceFile = io.path() / "trace.jsonl";
+    {
+        std::ofstream out(scriptFile);
+        out << script;
+    }
+    std::vector<std::string> all{"--headless", "--seed", "1", "--data-dir", data.path().string(),
+                                 "--script", scriptFile.string(), "--trace", traceFile.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    Session s = runBinary(all);
+    std::istringstream lines(slurp(traceFile));
+    std::string line;
+    while (std::getline(lines, line))
+        if (!line.empty()) s.trace.push_back(Json::parse(line));
+    return s;
+}
+
+Json readJson(const std::filesystem::path& file) { return Json::parse(slurp(file)); }
+
+}  // namespace gemwood::testing
