@@ -24,12 +24,13 @@ struct Cue {
     double pan;
 };
 
-// A bright metallic bell partial set: FM at an inharmonic ratio, so it rings like glass.
-std::vector<float> bell(double midi, double decayS, std::uint32_t seed) {
+// A bright bell: FM at an inharmonic ratio, so it rings like glass; `edge` is the FM depth
+// of the strike (about 1 soft, 2 bright).
+std::vector<float> bell(double midi, double decayS, double edge, std::uint32_t seed) {
     Tone t;
     t.freqHz = midiToHz(midi);
     t.fmRatio = 3.5;
-    t.fmIndex = 2.2;
+    t.fmIndex = edge;
     t.fmDecayS = 0.04;
     t.gateS = 3.0 * decayS;
     t.amp = {0.0015, decayS, 0.0, 0.05};
@@ -57,7 +58,7 @@ std::vector<float> pickup() {
     }};
     std::uint32_t seed = 1;
     for (const Cue& c : kNotes) {
-        mix.add(bell(c.midi, 0.09, ++seed), framesFor(c.atS), c.gain, c.pan);
+        mix.add(bell(c.midi, 0.09, 1.4, ++seed), framesFor(c.atS), c.gain, c.pan);
     }
     Noise scatter(77);
     for (int i = 0; i < 9; ++i) {
@@ -75,8 +76,8 @@ std::vector<float> pickup() {
 // Two quick bell notes, a fourth apart.
 std::vector<float> gem() {
     Mix mix(framesFor(0.32), false);
-    mix.add(bell(88, 0.07, 3), 0, 0.75, -0.1);            // E6
-    mix.add(bell(93, 0.09, 4), framesFor(0.06), 1.0, 0.1);  // A6
+    mix.add(bell(88, 0.07, 2.2, 3), 0, 0.75, -0.1);            // E6
+    mix.add(bell(93, 0.09, 2.2, 4), framesFor(0.06), 1.0, 0.1);  // A6
     return finish(mix, 0.06, 0.65);
 }
 

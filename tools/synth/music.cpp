@@ -381,7 +381,9 @@ std::vector<float> footstepsLoop() {
     Mix mix(timing.frames(), true);
     std::uint32_t seed = 11;
     for (const Footfall& f : kFootfalls) {
-        const double at = f.beat * static_cast<double>(timing.framesPerBeat()) +
+        // Footfalls sit half a beat late so that the loop's seam falls in the quiet between
+        // two steps: a transient on the very first frame is where MP3 coding errs most.
+        const double at = (f.beat + 0.5) * static_cast<double>(timing.framesPerBeat()) +
                           f.shiftMs * 0.001 * kSampleRate;
         mix.add(footfall(f, ++seed), static_cast<std::size_t>(std::max(at, 0.0)), f.gain, f.pan);
     }
