@@ -22,7 +22,7 @@ struct ChordQuality {
     std::vector<int> intervals;  // semitones above the root
 };
 
-// Suffixes the music uses, longest spellings first is not needed: lookup is exact.
+// Chord symbol suffixes and the intervals they stack on the root.
 const std::vector<ChordQuality>& chordQualities() {
     static const std::vector<ChordQuality> kQualities = {
         {"", {0, 4, 7}},          {"m", {0, 3, 7}},         {"7", {0, 4, 7, 10}},
@@ -143,7 +143,10 @@ std::vector<Event> parseNotes(std::string_view line, int stepsPerBar) {
 
 std::vector<Event> parseChords(std::string_view line, int stepsPerBar, int lowMidi) {
     return parseHeld(line, stepsPerBar, [lowMidi](std::string_view token) {
-        const auto [pc, suffix] = readPitchClass(token);
+        // Plain variables, not a structured binding: older compilers cannot capture those.
+        const std::pair<int, std::string_view> parsed = readPitchClass(token);
+        const int pc = parsed.first;
+        const std::string_view suffix = parsed.second;
         const auto& qualities = chordQualities();
         const auto quality = std::find_if(qualities.begin(), qualities.end(),
                                           [&](const ChordQuality& q) { return q.suffix == suffix; });
