@@ -75,9 +75,28 @@ struct Display::Slot {
         *this = Slot{};
         generation = next == 0 ? 1 : next;
     }
-    double refX() const { return kind == NodeKind::Group ? cx : cx + refOffset(ref).fx * w * xScale; }
-    double refY() const { return kind == NodeKind::Group ? cy : cy + refOffset(ref).fy * h * yScale; }
 };
+
+// A group's reference point lies on the bounds of what it shows (an image button is a group),
+// and its centre is its origin; a leaf's lies on its own scaled size around its centre.
+void Display::refPoint(const Slot& s, double& x, double& y) const {
+    const RefOffset o = refOffset(s.ref);
+    if (s.kind == NodeKind::Group) {
+        double w = 0, h = 0;
+        if (s.ref != RefPoint::Center) {
+            double ox = 0, oy = 0;
+            origin(s, ox, oy);
+            const Bounds b = boundsOf(s, ox, oy);
+            w = b.right - b.left;
+            h = b.bottom - b.top;
+        }
+        x = s.cx + o.fx * w;
+        y = s.cy + o.fy * h;
+        return;
+    }
+    x = s.cx + o.fx * s.w * s.xScale;
+    y = s.cy + o.fy * s.h * s.yScale;
+}
 
 Display::Display(Canvas& canvas) : canvas_(canvas) {
     stage_ = allocate(NodeKind::Group, NodeId{});
@@ -327,8 +346,10 @@ void Display::dumpNode(NodeId id, double ox, double oy, Json& out,
         const Bounds b = boundsOf(*s, ox, oy);
         Json o;
         o["name"] = s->name;
-        o["x"] = ox + s->refX();
-        o["y"] = oy + s->refY();
+        double rx = 0, ry = 0;
+        refPoint(*s, rx, ry);
+        o["x"] = ox + rx;
+        o["y"] = oy + ry;
         o["ref"] = refPointName(s->ref);
         o["bounds"] = {b.left, b.top, b.right, b.bottom};
         o["visible"] = s->visible;
@@ -362,17 +383,21 @@ NodeKind Node::kind() const {
 
 double Node::x() const {
     const auto* s = display_ ? display_->slot(id_) : nullptr;
-    return s ? s->refX() : 0;
+    double x = 0, y = 0;
+    if (s) display_->refPoint(*s, x, y);
+    return x;
 }
 double Node::y() const {
     const auto* s = display_ ? display_->slot(id_) : nullptr;
-    return s ? s->refY() : 0;
+    double x = 0, y = 0;
+    if (s) display_->refPoint(*s, x, y);
+    return y;
 }
 void Node::setX(double x) {
-    if (auto* s = display_ ? display_->slot(id_) : nullptr) s->cx += x - s->refX();
+    if (auto* s = display_ ? display_->slot(id_) : nullptr) s->cx += x - this->x();
 }
 void Node::setY(double y) {
-    if (auto* s = display_ ? display_->slot(id_) : nullptr) s->cy += y - s->refY();
+    if (auto* s = display_ ? display_->slot(id_) : nullptr) s->cy += y - this->y();
 }
 void Node::setPosition(double x, double y) {
     setX(x);
@@ -449,6 +474,12 @@ void Node::toFront() {
         p->children.push_back(id_);
     }
 }
+void Node::insertInto(Node parent) {
+    if (!valid() || !parent.valid() || parent.display_ != display_) return;
+    display_->detach(id_);
+    display_->slot(id_)->parent = parent.id();
+    display_->slot(parent.id())->children.push_back(id_);
+}
 void Node::remove() {
     if (!valid()) return;
     display_->detach(id_);
@@ -458,11 +489,11 @@ void Node::setText(std::string_view text) {
     auto* s = display_ ? display_->slot(id_) : nullptr;
     if (!s || s->kind != NodeKind::Text || s->text == text) return;
     // Keep the reference point where it is while the width changes.
-    const double rx = s->refX(), ry = s->refY();
+    const double rx = x(), ry = y();
     s->text = text;
     display_->canvas().measureText(text, s->fontSize, s->w, s->h);
-    s->cx += rx - s->refX();
-    s->cy += ry - s->refY();
+    setX(rx);
+    setY(ry);
 }
 std::string_view Node::text() const {
     const auto* s = display_ ? display_->slot(id_) : nullptr;

@@ -84,6 +84,8 @@ public:
 
     void setName(std::string_view name);
     void toFront();
+    // Moves the object into `parent`, on top of its children.
+    void insertInto(Node parent);
     // Takes the object and its children off the display; the slots are freed at the
     // end of the tick, so handles held elsewhere simply stop working.
     void remove();
@@ -167,6 +169,7 @@ private:
     void detach(NodeId id);
     void markRemoved(NodeId id);
     Bounds boundsOf(const Slot& s, double ox, double oy) const;
+    void refPoint(const Slot& s, double& x, double& y) const;
     void origin(const Slot& s, double& ox, double& oy) const;
     bool hitTest(NodeId id, double ox, double oy, const TouchEvent& touch, bool& stopped);
     void drawNode(NodeId id, double ox, double oy, double alpha);

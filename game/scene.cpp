@@ -1,78 +1,129 @@
-#include "game/scene.hpp"
+#include <memory>
 
-#include <algorithm>
-
+#include "game/game.hpp"
 #include "game/maingame.hpp"
+#include "game/run.hpp"
 
 namespace gemwood::game {
+namespace {
 
-const ThemeImages& themeImages(std::string_view theme) {
-    const auto it = std::find_if(kThemeImages.begin(), kThemeImages.end(),
-                                 [&](const ThemeImages& t) { return t.theme == theme; });
-    return it == kThemeImages.end() ? kThemeImages.front() : *it;
-}
+constexpr int kAccelerometerHz = 73;
+
+// The game scene: builds everything once, in drawing order, and hands the frames, inputs
+// and system events to the units of the game.
+class MainGame final : public engine::Scene {
+public:
+    MainGame(engine::Context& ctx, app::Services& services) : game_(ctx, services) {
+        Game& g = game_;
+        ctx.setAccelerometerRate(kAccelerometerHz);
+        g.hud.scoreCounter.create(ctx, g.group);  // placed in the scene by the HUD's builder
+        g.ctx.random().seed(ctx.device().clockSeed());
+        g.isDevice = ctx.device().isDevice();
+        g.sounds.load(ctx.audio());
+        // The master volume starts at full, so a player who switched music or sounds on
+        // hears them from the menu on; pause and resume keep their own rules.
+        ctx.audio().setMasterVolume(1);
+        setUpScene();
+    }
+
+    void clean() override {
+        Game& g = game_;
+        g.run.isPlaying = false;
+        g.run.isAttract = false;
+        g.ctx.physics().stop();
+        g.ctx.removeTiltListener("onTilt");
+        g.ctx.removeFrameListener("runFrame");
+        g.ctx.removeTouchListener("onPauseTouch");
+        g.ctx.removeSystemListener("onSystemEvent");
+        g.ctx.removeKeyListener("onPauseKey");
+        g.pause.listening = false;
+        g.ctx.cancelTimer(g.player.animTimer);
+        for (int i = 0; i < g.hazards.bunnyCount; ++i) g.ctx.cancelTimer(g.hazards.bunnies[static_cast<std::size_t>(i)].animTimer);
+        g.sounds.dispose(g.ctx.audio());
+    }
+
+    engine::Json state() const override { return game_.state(); }
+
+private:
+    void setUpScene() {
+        Game& g = game_;
+        auto& ctx = g.ctx;
+        g.services.ads.showFullscreenAd("main");
+        loadSettings(g.settings, g.services.values);
+        ctx.physics().start();
+        if (g.settings.musicOn) {
+            g.sounds.musicChannel = ctx.audio().findFreeChannel();
+            ctx.audio().setVolume(g.sounds.musicChannel, kMusicVolume);
+            ctx.audio().play(g.sounds[Sound::MenuMusic], g.sounds.musicChannel, -1);
+        }
+        g.run.combo = 0;
+        g.tables.refill(ctx.random());
+        buildBackground(g);
+        buildGrass(g);
+        buildCheckpoint(g);
+        buildPond(g);
+        buildGems(g);
+        buildStar(g);
+        buildPowerUp(g);
+        buildBomb(g);
+        buildPlayer(g);
+        buildBigEnemy(g);
+        buildBunnies(g);
+        buildTrees(g);
+        g.hud.build(ctx, g.group, g.settings.difficulty, g.settings.bestScore);
+        buildMenu(g);
+        ctx.addFrameListener("runFrame", [&g] { runFrame(g); });
+        ctx.addSystemListener("onSystemEvent", [&g](engine::SystemEvent e) { onSystemEvent(g, e); });
+        ctx.addKeyListener("onPauseKey", [&g](const engine::KeyEvent& k) { onPauseKey(g, k); });
+        enterAttract(g);
+    }
+
+    Game game_;
+};
+
+}  // namespace
 
 std::unique_ptr<engine::Scene> makeMainGame(engine::Context& ctx, app::Services& services) {
     return std::make_unique<MainGame>(ctx, services);
 }
 
-MainGame::MainGame(engine::Context& ctx, app::Services& services) : ctx_(ctx), services_(services) {
-    ctx_.setAccelerometerRate(kAccelerometerHz);
-    ctx_.random().seed(ctx_.device().clockSeed());
-    isDevice_ = ctx_.device().isDevice();
-    std::size_t i = 0;
-    for (auto name : kSoundEffects) sounds_[i++] = ctx_.audio().loadSound(name);
-    for (auto name : kStreams) sounds_[i++] = ctx_.audio().loadStream(name);
-    // The master volume starts at full: a player who switched music or sounds on hears them
-    // from the menu on. Pause and resume keep their own rules.
-    ctx_.audio().setMasterVolume(1);
-    setUpScene();
+void Game::playEffect(Sound sound) {
+    if (settings.soundsOn) ctx.audio().play(sounds[sound]);
 }
 
-void MainGame::setUpScene() {
-    services_.ads.showFullscreenAd("main");
-    loadSettings(settings_, services_.values);
-    ctx_.physics().start();
-    if (settings_.musicOn) {
-        musicChannel_ = ctx_.audio().findFreeChannel();
-        ctx_.audio().setVolume(musicChannel_, kMusicVolume);
-        ctx_.audio().play(sounds_[kSoundEffects.size()], musicChannel_, -1);
-    }
-    combo_ = 0;
-    buildBackground();
-    isAttract_ = true;
-}
-
-void MainGame::buildBackground() {
-    background_ = ctx_.display().newImage(ctx_.group(), themeImages(settings_.gameTheme).background, 480, 320);
-    background_.setPosition(240, 160);
-    background_.setName("background");
-}
-
-void MainGame::clean() {
-    isPlaying_ = false;
-    isAttract_ = false;
-    ctx_.physics().stop();
-    disposeAudio();
-}
-
-void MainGame::disposeAudio() {
-    ctx_.audio().stopAll();
-    for (auto& handle : sounds_) {
-        ctx_.audio().release(handle);
-        handle = 0;
-    }
-}
-
-engine::Json MainGame::state() const {
-    const Settings& s = settings_;
-    return engine::Json{
+engine::Json Game::state() const {
+    const Settings& s = settings;
+    const RunState& r = run;
+    const Player& p = player;
+    engine::Json st{
         {"gameTheme", s.gameTheme}, {"gameChar", s.gameChar}, {"tiltSpeed", s.tiltSpeed},
         {"defaultMoveSpeed", s.defaultMoveSpeed}, {"gameMoveSpeed", s.gameMoveSpeed}, {"soundsOn", s.soundsOn},
         {"musicOn", s.musicOn}, {"bestScore", s.bestScore}, {"lifeGems", s.lifeGems}, {"highCombo", s.highCombo},
         {"unlockedItems", s.unlockedItems}, {"oldUnlocked", s.oldUnlocked}, {"difficulty", s.difficulty},
-        {"isDevice", isDevice_}, {"isPlaying", isPlaying_}, {"isAttract", isAttract_}, {"combo", combo_},
-        {"musicChannel", musicChannel_}};
+        {"isDevice", isDevice}, {"isPlaying", r.isPlaying}, {"isAttract", r.isAttract},
+        {"highScoreNoticed", r.highScoreNoticed}, {"hearts", r.hearts}, {"combo", r.combo}, {"runGems", r.runGems},
+        {"runBestCombo", r.runBestCombo}, {"treeCycles", r.treeCycles}, {"pickupCounter", r.pickupCounter},
+        {"checkpointCounter", r.checkpointCounter}, {"starCounter", r.starCounter},
+        {"bigEnemyCounter", r.bigEnemyCounter}, {"pondCounter", r.pondCounter},
+        {"checkpointsReached", r.checkpointsReached}, {"score", score()},
+        {"wideXTable", tables.wideX.dump()}, {"laneXTable", tables.laneX.dump()},
+        {"kindRollTable", tables.kindRoll.dump()},
+        {"player", {{"framePosition", p.framePositionLeft ? "left" : "right"}, {"isInvisible", p.isInvisible},
+                    {"isElectro", p.isElectro}, {"invisibleCycle", p.invisibleCycle}, {"speed", p.speed}}},
+        {"musicChannel", sounds.musicChannel}, {"footstepsChannel", sounds.footstepsChannel},
+        {"starOnTheMove", collectibles.starOnTheMove}, {"powerUpOnTheMove", collectibles.powerUpOnTheMove},
+        {"checkpointOnTheMove", collectibles.checkpointOnTheMove},
+        {"powerUpKind", powerUpName(collectibles.powerUpKind)}};
+    engine::Json bunnies = engine::Json::array();
+    for (int i = 0; i < hazards.bunnyCount; ++i) {
+        const Bunny& b = hazards.bunnies[static_cast<std::size_t>(i)];
+        bunnies.push_back({{"selfSpeed", b.selfSpeed}, {"framePosition", b.framePosition}});
+    }
+    st["bunnies"] = bunnies;
+    for (const auto& [name, roamer] : {std::pair{"bigEnemy", &hazards.bigEnemy}, std::pair{"pond", &hazards.pond}})
+        st[name] = {{"onTheMove", roamer->onTheMove}, {"isDestroyed", roamer->isDestroyed}};
+    st["runEnded"] = hazards.runEnded;
+    return st;
 }
 
 }  // namespace gemwood::game

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -39,7 +38,7 @@ constexpr double kLengthToleranceMs = 5.0;  // an encoder delay or padding left 
 constexpr double kMinStreamRmsFs = 0.02;    // a silent stream would pass the seam check vacuously
 // The step from the last frame back to the first may be no larger than a few times the RMS
 // step of the music itself. MP3 coding noise makes the seam step as large as an ordinary step
-// (measured up to 1.5x); a gap or a jump to silence is ten times that or more.
+// (measured at up to about 1.1x here); a note cut off at the seam measured 6 to 8 times it.
 constexpr double kMaxSeamStepRatio = 3.0;
 
 // Interleaved stereo 16-bit frames, as the mixer plays them.

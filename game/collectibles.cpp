@@ -1,0 +1,302 @@
+#include "game/collectibles.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "game/game.hpp"
+
+namespace gemwood::game {
+namespace {
+
+using engine::BodyShape;
+using engine::BodyType;
+using engine::CollisionEvent;
+using engine::CollisionPhase;
+using engine::Node;
+
+const GemLook& gemLook(std::string_view theme) {
+    const auto it = std::find_if(kGemLooks.begin(), kGemLooks.end(), [&](const GemLook& g) { return g.theme == theme; });
+    return it == kGemLooks.end() ? kGemLooks.front() : *it;
+}
+
+const PowerUpRow& powerUpRow(PowerUpKind kind) { return kPowerUps[static_cast<std::size_t>(kind)]; }
+
+bool touchedByPlayer(const Game& game, const CollisionEvent& e) {
+    return e.phase == CollisionPhase::Began && e.other == game.player.sprite;
+}
+
+void setActive(Game& game, Node node, bool active) { game.ctx.physics().setActive(node, active); }
+
+void collectGem(Game& game, Node gem) {
+    auto& run = game.run;
+    gem.setAlpha(0);  // stays visible and travelling, transparent, until it is recycled
+    game.playEffect(Sound::Gem);
+    const int points = 10 + 100 * run.combo + run.treeCycles;
+    ++run.combo;
+    ++run.runGems;
+    if (run.combo >= 2) {
+        game.hud.comboText.setText("Combo " + std::to_string(run.combo) + "x");
+        game.hud.setComboPanelVisible(true);
+        run.runBestCombo = std::max(run.runBestCombo, run.combo);
+    }
+    game.ctx.trace().emit("collect", engine::Json{{"what", "gem"}, {"points", points}});
+    game.addScore(points);
+    game.hud.showScorePopup(game.ctx, game.hud.gemPopup, std::to_string(points), gem.x(), gem.y());
+    setActive(game, gem, false);
+}
+
+void collectStar(Game& game) {
+    auto& c = game.collectibles;
+    game.playEffect(Sound::Gem);
+    c.starOnTheMove = false;
+    c.star.hide();
+    setActive(game, c.star, false);
+    const int points = 10 * game.run.treeCycles;
+    game.ctx.trace().emit("collect", engine::Json{{"what", "star"}, {"points", points}});
+    game.addScore(points);
+    game.hud.showScorePopup(game.ctx, game.hud.starPopup, std::to_string(points), c.star.x(), c.star.y());
+}
+
+void applyPowerUp(Game& game, PowerUpKind kind) {
+    Player& p = game.player;
+    switch (kind) {
+        case PowerUpKind::Fire: destroyEnemies(game); break;
+        case PowerUpKind::Invisible:
+            p.isInvisible = true;
+            p.sprite.setAlpha(kInvisibleAlpha);
+            p.invisibleCycle = 1;
+            break;
+        case PowerUpKind::Electro:
+            p.electroBubble.show();
+            p.isInvisible = true;
+            p.invisibleCycle = 1;
+            p.isElectro = true;
+            break;
+        case PowerUpKind::Heart:
+            game.run.hearts = 2;
+            game.hud.heart1.setAlpha(1);
+            game.ctx.trace().emit("hearts", engine::Json{{"value", game.run.hearts}});
+            break;
+    }
+}
+
+void collectPowerUp(Game& game) {
+    auto& c = game.collectibles;
+    setActive(game, c.powerUp, false);
+    c.powerUp.hide();
+    game.playEffect(Sound::Pickup);
+    game.hud.flashScreen(game.ctx, "pickup");
+    c.powerUpOnTheMove = false;
+    game.ctx.trace().emit("collect", engine::Json{{"what", "powerUp"}, {"points", kPowerUpPoints}});
+    game.addScore(kPowerUpPoints);
+    game.ctx.trace().emit("powerup", engine::Json{{"kind", powerUpName(c.powerUpKind)}});
+    applyPowerUp(game, c.powerUpKind);
+    game.hud.showNotice(game.ctx, powerUpRow(c.powerUpKind).notice);
+    rollPowerUpKind(game);
+}
+
+void reachCheckpoint(Game& game) {
+    auto& c = game.collectibles;
+    game.playEffect(Sound::Checkpoint);
+    c.checkpointOnTheMove = false;
+    setActive(game, c.checkpoint, false);  // it stays visible
+    const int n = ++game.run.checkpointsReached;
+    const int bonus = n < 5 ? kCheckpointBonus : kCheckpointBonus * (n - 3);
+    game.ctx.trace().emit("checkpoint", engine::Json{{"n", n}, {"bonus", bonus}});
+    game.hud.showNotice(game.ctx, "Checkpoint Reached! +" + std::to_string(bonus));
+    game.addScore(bonus);
+    for (const auto& row : kCheckpointSlowing) {
+        if (row.difficulty != game.settings.difficulty) continue;
+        const double slower = game.settings.gameMoveSpeed + row.step;
+        if (std::abs(slower) >= kSlowestScrollSpeed) game.settings.gameMoveSpeed = slower;
+    }
+}
+
+// Every collectible reports contacts the same way: only the player's, acted on 1 ms later.
+engine::CollisionListener onContact(Game& game, void (*effect)(Game&, Node), Node self, bool onlyWhilePlaying) {
+    return [&game, effect, self, onlyWhilePlaying](const CollisionEvent& e) {
+        if (!touchedByPlayer(game, e)) return;
+        if (onlyWhilePlaying && !game.run.isPlaying) return;
+        game.ctx.after(kContactEffectDelayMs, [&game, effect, self] { effect(game, self); });
+    };
+}
+
+Node buildObject(Game& game, Node node, std::string_view name, const BodyShape& shape, bool active,
+                 engine::CollisionListener listener) {
+    node.setName(name);
+    game.ctx.physics().addBody(node, BodyType::Dynamic, shape, kObjectFilter, std::move(listener));
+    game.ctx.physics().setActive(node, active);
+    return node;
+}
+
+}  // namespace
+
+std::string_view powerUpName(PowerUpKind kind) { return powerUpRow(kind).name; }
+
+void buildCheckpoint(Game& game) {
+    auto& c = game.collectibles;
+    c.checkpoint = game.ctx.display().newImage(game.group, "checkpoint.png", 480, 28);
+    c.checkpoint.setPosition(kCheckpointX, kCheckpointParkY);
+    c.checkpoint.hide();
+    buildObject(game, c.checkpoint, "checkpoint", BodyShape::box(480, 28), false,
+                onContact(game, [](Game& g, Node) { reachCheckpoint(g); }, c.checkpoint, false));
+}
+
+void buildGems(Game& game) {
+    const auto& look = gemLook(game.settings.gameTheme);
+    static constexpr std::array<std::string_view, 2> kNames{"gem1", "gem2"};
+    static constexpr std::array<double, 2> kBuildY{-100, -300};
+    for (std::size_t i = 0; i < 2; ++i) {
+        Node gem = game.ctx.display().newSprite(game.group, look.frames, 28, 28);
+        gem.setPosition(game.tables.laneX.next(), kBuildY[i]);
+        gem.setFrame(game.tables.kindRoll.next());
+        buildObject(game, gem, kNames[i], BodyShape::box(18, 16), true, onContact(game, collectGem, gem, false));
+        game.collectibles.gems[i] = gem;
+    }
+}
+
+void buildStar(Game& game) {
+    auto& c = game.collectibles;
+    c.star = game.ctx.display().newImage(game.group, gemLook(game.settings.gameTheme).star, 30, 30);
+    c.star.setPosition(game.tables.laneX.next(), kStarParkY);
+    c.star.hide();
+    buildObject(game, c.star, "star", BodyShape::circle(12), false,
+                onContact(game, [](Game& g, Node) { collectStar(g); }, c.star, false));
+}
+
+void buildPowerUp(Game& game) {
+    auto& c = game.collectibles;
+    std::array<std::string_view, 4> frames{};
+    for (std::size_t i = 0; i < kPowerUps.size(); ++i) frames[i] = kPowerUps[i].image;
+    c.powerUp = game.ctx.display().newSprite(game.group, frames, 30, 30);
+    c.powerUp.setPosition(game.tables.laneX.next(), kPowerUpParkY);
+    c.powerUp.hide();
+    c.powerUpKind = PowerUpKind::Fire;
+    buildObject(game, c.powerUp, "powerUp", BodyShape::circle(14), false,
+                onContact(game, [](Game& g, Node) { collectPowerUp(g); }, c.powerUp, true));
+}
+
+void moveGems(Game& game) {
+    const double speed = game.settings.gameMoveSpeed;
+    for (Node gem : game.collectibles.gems) gem.setY(gem.y() - speed);
+    for (Node gem : game.collectibles.gems) {
+        if (gem.y() < kGemBottom) continue;
+        // A gem that leaves the field uncollected breaks the combo.
+        if (gem.alpha() == 1) game.run.combo = 0;
+        gem.setPosition(game.tables.laneX.next(), kGemParkY);
+        if (!gem.visible() || gem.alpha() == 0) {
+            gem.show();
+            gem.setAlpha(1);
+        }
+        gem.setFrame(game.tables.kindRoll.next());
+        setActive(game, gem, true);
+    }
+}
+
+void moveStar(Game& game) {
+    auto& c = game.collectibles;
+    if (!c.starOnTheMove) return;
+    c.star.show();
+    setActive(game, c.star, true);
+    c.star.setY(c.star.y() - game.settings.gameMoveSpeed);
+    if (c.star.y() < kStarBottom) return;
+    c.starOnTheMove = false;
+    c.star.hide();
+    setActive(game, c.star, false);
+    c.star.setPosition(game.tables.laneX.next(), kStarParkY);
+}
+
+void movePowerUp(Game& game) {
+    auto& c = game.collectibles;
+    if (!c.powerUpOnTheMove) return;
+    c.powerUp.show();
+    setActive(game, c.powerUp, true);
+    c.powerUp.setY(c.powerUp.y() - game.settings.gameMoveSpeed);
+    if (c.powerUp.y() < kPowerUpBottom) return;
+    c.powerUpOnTheMove = false;
+    c.powerUp.hide();
+    setActive(game, c.powerUp, false);
+    c.powerUp.setPosition(game.tables.laneX.next(), kPowerUpParkY);
+    rollPowerUpKind(game);
+}
+
+void moveCheckpoint(Game& game) {
+    auto& c = game.collectibles;
+    Node bar = c.checkpoint;
+    if (c.checkpointOnTheMove) {
+        bar.setY(bar.y() - game.settings.gameMoveSpeed);
+        if (bar.y() >= kCheckpointBottom) {
+            c.checkpointOnTheMove = false;
+            bar.hide();
+            setActive(game, bar, false);
+            bar.setPosition(kCheckpointX, kCheckpointParkY);
+        }
+    } else if (bar.y() < kCheckpointBottom) {
+        // A parked or reached bar keeps travelling with the world, neither shown nor armed here.
+        bar.setY(bar.y() - game.settings.gameMoveSpeed);
+    }
+}
+
+void launchPowerUp(Game& game) {
+    auto& c = game.collectibles;
+    c.powerUp.setPosition(game.tables.laneX.next(), kPowerUpParkY);
+    c.powerUpOnTheMove = true;
+}
+
+void launchCheckpoint(Game& game) {
+    auto& c = game.collectibles;
+    c.checkpoint.setPosition(kCheckpointX, kCheckpointParkY);
+    c.checkpointOnTheMove = true;
+    c.checkpoint.show();
+    setActive(game, c.checkpoint, true);
+}
+
+void launchStar(Game& game) {
+    auto& c = game.collectibles;
+    c.star.setPosition(game.tables.laneX.next(), kStarParkY);
+    c.starOnTheMove = true;
+}
+
+void rollPowerUpKind(Game& game) {
+    const auto level = game.settings.unlockedItems;
+    if (level < 1 || level > 4) return;
+    const KindRollRow& row = kKindRolls[static_cast<std::size_t>(level - 1)];
+    const int roll = game.tables.kindRoll.peek();
+    if (row.advancesRoll) game.tables.kindRoll.next();
+    PowerUpKind kind = row.byRoll[static_cast<std::size_t>(roll - 1)];
+    if (kind == PowerUpKind::Heart && game.run.hearts >= 2) kind = PowerUpKind::Fire;
+    game.collectibles.powerUpKind = kind;
+    game.collectibles.powerUp.setFrame(static_cast<int>(kind) + 1);
+}
+
+void resetGems(Game& game) {
+    auto& c = game.collectibles;
+    static constexpr std::array<double, 2> kResetY{420, 620};
+    for (std::size_t i = 0; i < 2; ++i) {
+        Node gem = c.gems[i];
+        gem.setPosition(game.tables.laneX.next(), kResetY[i]);
+        gem.show();
+        gem.setAlpha(1);
+        setActive(game, gem, true);
+    }
+}
+
+void resetParkedCollectibles(Game& game) {
+    auto& c = game.collectibles;
+    c.powerUp.setPosition(game.tables.laneX.next(), 520);
+    c.powerUpOnTheMove = false;
+    c.powerUp.hide();
+    setActive(game, c.powerUp, false);
+    game.player.electroBubble.hide();
+    c.checkpoint.setPosition(kCheckpointX, 600);
+    c.checkpointOnTheMove = false;
+    c.checkpoint.hide();
+    setActive(game, c.checkpoint, false);
+    c.star.setPosition(game.tables.laneX.next(), 720);
+    c.starOnTheMove = false;
+    c.star.hide();
+    setActive(game, c.star, false);
+}
+
+}  // namespace gemwood::game

@@ -1,0 +1,56 @@
+#pragma once
+#include <cstdint>
+
+#include "app/services.hpp"
+#include "engine/context.hpp"
+#include "engine/scenes.hpp"
+#include "game/collectibles.hpp"
+#include "game/hazards.hpp"
+#include "game/hud.hpp"
+#include "game/menu.hpp"
+#include "game/pause.hpp"
+#include "game/player.hpp"
+#include "game/random_tables.hpp"
+#include "game/results.hpp"
+#include "game/run_state.hpp"
+#include "game/settings.hpp"
+#include "game/sounds.hpp"
+#include "game/world.hpp"
+
+namespace gemwood::game {
+
+// Everything one game scene holds, in one place: the units of the scene (world, player,
+// collectibles, hazards, HUD, menu) act on it through their free functions. It lives as
+// long as the scene, and timers and tweens made through `ctx` die with it.
+struct Game {
+    Game(engine::Context& context, app::Services& appServices)
+        : ctx(context), services(appServices), group(context.group()) {}
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    engine::Context& ctx;
+    app::Services& services;
+    engine::Node group;
+    bool isDevice = true;
+    Settings settings;
+    RunState run;
+    RandomTables tables;
+    Sounds sounds;
+    Scenery scenery;
+    Player player;
+    Collectibles collectibles;
+    Hazards hazards;
+    Hud hud;
+    Menu menu;
+    Results results;
+    Pause pause;
+
+    std::int64_t score() const { return hud.scoreCounter.getScore(); }
+    void setScore(std::int64_t value) { hud.scoreCounter.setScore(value); }
+    void addScore(std::int64_t points) { setScore(score() + points); }
+    // Plays an effect on a free channel, only while sounds are on.
+    void playEffect(Sound sound);
+    engine::Json state() const;
+};
+
+}  // namespace gemwood::game

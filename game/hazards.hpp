@@ -1,0 +1,96 @@
+#pragma once
+#include <array>
+#include <string_view>
+
+#include "engine/display.hpp"
+#include "engine/timers.hpp"
+
+namespace gemwood::game {
+
+struct Game;
+
+// The hopping enemies' art by theme (frame 1 crouched, frame 2 mid-hop); at night all
+// three are the ghost bunny.
+struct BunnyLook {
+    std::string_view theme;
+    std::array<std::array<std::string_view, 2>, 3> frames;
+    std::string_view bigEnemy, pond;
+};
+inline constexpr std::array kHazardLooks{
+    BunnyLook{"classic",
+              {{{"bunny1.png", "bunny1-2.png"}, {"bunny2.png", "bunny2-2.png"}, {"bunny3.png", "bunny3-2.png"}}},
+              "bigenemy.png", "pond.png"},
+    BunnyLook{"spook",
+              {{{"bunny1_spook.png", "bunny1-2_spook.png"}, {"bunny1_spook.png", "bunny1-2_spook.png"},
+                {"bunny1_spook.png", "bunny1-2_spook.png"}}},
+              "bigenemy_spook.png", "pond_spook.png"},
+};
+
+// How fast each hopping enemy goes on its own, by difficulty: the first two at build, and
+// what they take back at each respawn; the third always 0.5.
+struct BunnySpeeds {
+    std::string_view difficulty;
+    double atBuild, atRespawn;
+};
+inline constexpr std::array kBunnySpeeds{BunnySpeeds{"easy", 0.4, -0.4}, BunnySpeeds{"medium", 0.5, -0.5},
+                                         BunnySpeeds{"hard", 0.6, -0.6}};
+inline constexpr double kThirdBunnySpeed = 0.5;
+inline constexpr double kResetSelfSpeed = 0.5;
+inline constexpr double kNearPlayerSelfSpeed = 2;
+inline constexpr double kNearPlayerDistance = 50;
+// How strongly each enemy homes in on the player's x, as a share of the scroll speed.
+inline constexpr std::array<double, 3> kHomingFactor{0.15, 0.07, 0.11};
+inline constexpr std::array<double, 3> kBunnyBuildY{-180, -420, -630};
+inline constexpr std::array<double, 3> kBunnyResetY{500, 800, 950};
+inline constexpr std::array<int, 3> kBunnyFirstFrame{1, 2, 1};
+inline constexpr std::int64_t kBunnyAnimMs = 300;
+inline constexpr double kBunnyBottom = 380, kBunnyParkY = -180;
+inline constexpr double kBombBottom = 364, kBombParkY = -339;
+inline constexpr double kBigEnemyBottom = 424, kBigEnemyParkY = -580;
+inline constexpr double kPondBottom = 404, kPondParkY = -180;
+inline constexpr int kDestroyedBunnyPoints = 200;
+inline constexpr int kDestroyedBigEnemyPoints = 300;
+inline constexpr std::int64_t kGameOverDelayMs = 200;
+
+struct Bunny {
+    engine::Node sprite;
+    int framePosition = 1;
+    double selfSpeed = 0.5;
+    double dSelfSpeed = -0.5;
+    engine::Timers::Id animTimer = 0;
+};
+
+// A hazard that waits above the screen until the scheduler launches it.
+struct Roamer {
+    engine::Node sprite;
+    bool onTheMove = false;
+    bool isDestroyed = false;
+    double bottom = 0, parkY = 0;
+};
+
+struct Hazards {
+    std::array<Bunny, 3> bunnies;
+    int bunnyCount = 3;  // two on easy
+    engine::Node bomb;
+    Roamer bigEnemy, pond;
+    bool runEnded = false;  // the run has ended; its one game over is under way
+};
+
+void buildPond(Game& game);
+void buildBomb(Game& game);
+void buildBigEnemy(Game& game);
+void buildBunnies(Game& game);
+void moveBomb(Game& game);
+void moveBunnies(Game& game);
+void moveBigEnemy(Game& game);
+void movePond(Game& game);
+void launchBigEnemy(Game& game);
+void launchPond(Game& game);
+// The fire power-up: every hazard leaves play until its own recycling brings it back.
+void destroyEnemies(Game& game);
+// The run reset's places for the hazards.
+void resetHazards(Game& game);
+// A puff of smoke over everything at (x, y), which plays once and goes.
+void playPoof(Game& game, double x, double y);
+
+}  // namespace gemwood::game

@@ -1,0 +1,186 @@
+#include "game/menu.hpp"
+
+#include <cstdio>
+
+#include "game/game.hpp"
+#include "game/run.hpp"
+
+namespace gemwood::game {
+namespace {
+
+using engine::Easing;
+using engine::ImageButton;
+using engine::Node;
+using engine::RefPoint;
+
+// The stream each theme runs to; another theme runs without music.
+struct ThemeMusic {
+    std::string_view theme;
+    Sound music;
+};
+constexpr std::array kThemeMusic{ThemeMusic{"classic", Sound::ClassicMusic}, ThemeMusic{"spook", Sound::SpookMusic}};
+
+constexpr double kOffRightX = 720, kBelowY = 600, kParkedButtonY = 625, kCornerButtonOffY = 450;
+
+ImageButton makeButton(Game& game, std::string_view image, std::string_view pressed, double w, double h,
+                       std::string_view id, double x, double y, void (*onRelease)(Game&, ImageButton)) {
+    ImageButton b = game.ctx.newImageButton(game.group, {image, pressed, w, h, id},
+                                            [&game, onRelease](ImageButton self) { onRelease(game, self); });
+    b.node().setPosition(x, y);
+    b.node().hide();
+    b.node().setName(id);
+    return b;
+}
+
+void startThemeMusic(Game& game) {
+    auto& audio = game.ctx.audio();
+    audio.stop(game.sounds.musicChannel);
+    game.sounds.musicChannel = audio.findFreeChannel();
+    audio.setVolume(game.sounds.musicChannel, kMusicVolume);
+    for (const auto& row : kThemeMusic)
+        if (row.theme == game.settings.gameTheme)
+            audio.play(game.sounds[row.music], game.sounds.musicChannel, -1, kMusicFadeInMs);
+}
+
+void onPlayNow(Game& game, ImageButton button) {
+    if (!button.isActive()) return;
+    game.services.ads.hideFullscreenAd();
+    button.setActive(false);
+    game.ctx.removeFrameListener("runFrame");
+    game.ctx.addFrameListener("runFrame", [&game] { runFrame(game); });
+    if (game.settings.soundsOn) {
+        game.playEffect(Sound::Tap);
+        game.sounds.footstepsChannel = game.ctx.audio().play(game.sounds[Sound::Footsteps], 0, -1);
+    }
+    if (game.settings.musicOn) startThemeMusic(game);
+    resetRun(game);
+}
+
+void onLeaderboard(Game& game, ImageButton) { pressMainButton(game); }
+
+void onHelp(Game& game, ImageButton button) {
+    if (!button.isActive()) return;
+    game.services.ads.hideFullscreenAd();
+    button.setActive(false);
+    if (game.settings.soundsOn) game.playEffect(Sound::Tap);
+    leaveForScene(game, "helpScreen");
+}
+
+void onThemes(Game& game, ImageButton) {
+    pressMainButton(game);
+    leaveForScene(game, "optionsScreen");
+}
+
+void slideIn(Game& game, Node node, std::int64_t ms, engine::TweenTo to) {
+    node.show();
+    game.ctx.tween(node, ms, Easing::InOutExpo, to);
+}
+
+// A button's exit: a small lift, then down and away.
+void dropAway(Game& game, ImageButton button, bool removeAfter, bool rearm) {
+    Node node = button.node();
+    game.ctx.tween(node, 200, Easing::Linear, {.y = node.y() - 10}, [&game, button, removeAfter, rearm]() mutable {
+        game.ctx.tween(button.node(), 1000, Easing::InOutExpo, {.y = kBelowY}, [button, removeAfter, rearm]() mutable {
+            button.node().hide();
+            if (rearm) button.setActive(true);
+            if (removeAfter) button.node().remove();
+        });
+    });
+}
+
+void slideAway(Game& game, Node node, std::int64_t ms, Easing easing, engine::TweenTo to, bool removeAfter) {
+    if (!node.valid()) return;
+    game.ctx.tween(node, ms, easing, to, [node, removeAfter]() mutable {
+        node.hide();
+        if (removeAfter) node.remove();
+    });
+}
+
+}  // namespace
+
+void pressMainButton(Game& game) {
+    game.services.ads.hideFullscreenAd();
+    if (game.settings.soundsOn) game.playEffect(Sound::Tap);
+}
+
+void buildMenu(Game& game) {
+    std::printf("building the main menu\n");
+    std::fflush(stdout);
+    Menu& m = game.menu;
+    m.quickStartBanner = game.ctx.display().newImage(game.group, "quickstartbanner.png", 480, 84);
+    m.quickStartBanner.setPosition(kOffRightX, 84);
+    m.quickStartBanner.hide();
+    m.quickStartBanner.setName("quickStartBanner");
+    m.playNowButton = makeButton(game, "playnow-btn.png", "playnow-btn-over.png", 155, 59, "playNowButton", 240, kBelowY, onPlayNow);
+    m.openfeintButton = makeButton(game, "openfeint.png", "openfeint-over.png", 155, 59, "openfeintButton", 150,
+                                   kParkedButtonY, onLeaderboard);
+    m.helpButton = makeButton(game, "helpbtn.png", "helpbtn-over.png", 106, 36, "helpButton", 480, kCornerButtonOffY, onHelp);
+    m.helpButton.node().setRef(RefPoint::BottomRight);
+    m.themesButton = makeButton(game, "themes-btn.png", "themes-btn-over.png", 155, 59, "themesButton", 330,
+                                kParkedButtonY, onThemes);
+    m.topBar = game.ctx.display().newRect(game.group, 0, -160, 480, 160, engine::Color{0, 0, 0, 255});
+    m.topBar.setName("topBar");
+    m.bottomBar = game.ctx.display().newRect(game.group, 0, 320, 480, 160, engine::Color{0, 0, 0, 255});
+    m.bottomBar.setName("bottomBar");
+}
+
+void enterAttract(Game& game) {
+    game.run.isPlaying = false;
+    game.run.isAttract = true;
+    game.ctx.device().setIdleTimer(true);
+    game.player.sprite.hide();
+    game.ctx.physics().setActive(game.player.sprite, false);
+    game.settings.gameMoveSpeed *= kAttractSpeedFactor;
+    game.hud.setRunHudVisible(false);
+    game.hud.setComboPanelVisible(false);
+
+    Menu& m = game.menu;
+    slideIn(game, m.quickStartBanner, kBannerInMs, {.x = 240.0});
+    slideIn(game, m.playNowButton.node(), kPlayNowInMs, {.y = 248.0});
+    slideIn(game, m.openfeintButton.node(), kLeaderboardInMs, {.y = 174.0});
+    slideIn(game, m.themesButton.node(), kThemesInMs, {.y = 174.0});
+    m.helpButton.node().setRef(RefPoint::BottomRight);
+    m.helpButton.node().setX(480);
+    slideIn(game, m.helpButton.node(), kHelpInMs, {.y = 320.0});
+}
+
+void leaveForScene(Game& game, std::string_view scene) {
+    if (game.settings.musicOn) game.ctx.audio().stop(game.sounds.musicChannel);
+    game.run.isPlaying = false;
+    game.run.isAttract = false;
+    game.ctx.removeFrameListener("runFrame");
+    game.ctx.removeSystemListener("onSystemEvent");
+    game.ctx.scenes().request(scene);
+}
+
+void hideMenuAndResults(Game& game) {
+    Menu& m = game.menu;
+    Results& r = game.results;
+    if (r.built) {
+        game.ctx.tween(r.resultsShade, 500, Easing::Linear, {.alpha = 0.0});
+        Node plate = r.gemScoreBg;
+        game.ctx.tween(r.highScoreBanner, 1000, Easing::InOutExpo, {.x = kOffRightX}, [banner = r.highScoreBanner, plate]() mutable {
+            banner.hide();
+            plate.hide();
+        });
+    }
+    slideAway(game, m.quickStartBanner, 1000, Easing::InOutExpo, {.x = kOffRightX}, true);
+    if (r.built) {
+        game.ctx.tween(r.gemScoreBg, 1000, Easing::InOutExpo, {.y = -52.0});
+        r.highComboText.hide();
+        r.finalScoreText.hide();
+        r.highScoreMarker.hide();
+        dropAway(game, r.tryAgainButton, false, true);
+    }
+    if (m.playNowButton.valid()) dropAway(game, m.playNowButton, true, false);
+    slideAway(game, m.openfeintButton.node(), 1000, Easing::InOutExpo, {.y = kParkedButtonY}, false);
+    if (r.built) slideAway(game, r.facebookButton.node(), 1000, Easing::InOutExpo, {.y = kParkedButtonY}, false);
+    slideAway(game, m.themesButton.node(), 1000, Easing::InOutExpo, {.y = kParkedButtonY}, true);
+    slideAway(game, m.helpButton.node(), 1000, Easing::InOutExpo, {.y = kCornerButtonOffY}, true);
+    if (r.built) slideAway(game, r.menuButton.node(), 1000, Easing::Linear, {.y = kCornerButtonOffY}, false);
+
+    game.hud.setRunHudVisible(true);
+    game.hud.setBestLabel(game.settings.bestScore);
+}
+
+}  // namespace gemwood::game

@@ -1,0 +1,34 @@
+#pragma once
+#include <string_view>
+
+#include "engine/display.hpp"
+#include "engine/widgets.hpp"
+
+namespace gemwood::game {
+
+struct Game;
+
+// The main menu over the idling world. It exists for the first run of a scene only; the
+// leaderboard button stays for the results.
+struct Menu {
+    engine::Node quickStartBanner;
+    engine::ImageButton playNowButton, openfeintButton, helpButton, themesButton;
+    engine::Node topBar, bottomBar;
+};
+
+// The menu's slide-in: every tween starts in the same instant.
+inline constexpr std::int64_t kBannerInMs = 1000, kPlayNowInMs = 2500, kLeaderboardInMs = 1500, kThemesInMs = 2000,
+                              kHelpInMs = 1000;
+inline constexpr std::int64_t kMusicFadeInMs = 4000;
+
+void buildMenu(Game& game);
+// The menu over the world scrolling at 0.4 times the speed, the player and run HUD hidden.
+void enterAttract(Game& game);
+// Sends the menu and results widgets away and shows the run HUD; at every run start.
+void hideMenuAndResults(Game& game);
+// What the help and themes buttons do before they leave the scene.
+void leaveForScene(Game& game, std::string_view scene);
+// Hides the advertisement, plays the tap sound: what every main button does first.
+void pressMainButton(Game& game);
+
+}  // namespace gemwood::game

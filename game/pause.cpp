@@ -1,0 +1,104 @@
+#include "game/pause.hpp"
+
+#include <cstdio>
+
+#include "game/game.hpp"
+#include "game/run.hpp"
+
+namespace gemwood::game {
+namespace {
+
+constexpr std::array<std::string_view, 4> kLockMarkNames{"lockMark1", "lockMark2", "lockMark3", "lockMark4"};
+
+// Steps shared by a pause and a suspend; the console line is the pause's own.
+void freeze(Game& game, bool logLevel) {
+    auto& ctx = game.ctx;
+    game.run.isPlaying = false;
+    ctx.device().setIdleTimer(true);
+    ctx.removeTiltListener("onTilt");
+    Pause& p = game.pause;
+    p.overlay = ctx.display().newImage(game.group, "pauseoverlay.png", 440, 277);
+    p.overlay.setPosition(240, 160);
+    p.overlay.setName("pauseOverlay");
+    for (std::size_t i = 0; i < p.lockMarks.size(); ++i) {
+        p.lockMarks[i] = ctx.display().newImage(game.group, "locked-pickup.png", 30, 30);
+        p.lockMarks[i].setPosition(kLockMarkPositions[i].x, kLockMarkPositions[i].y);
+        p.lockMarks[i].hide();
+        p.lockMarks[i].setName(kLockMarkNames[i]);
+    }
+    const std::int64_t level = game.settings.unlockedItems;
+    if (logLevel) {
+        std::printf("unlocked items: %lld\n", static_cast<long long>(level));
+        std::fflush(stdout);
+    }
+    if (level >= 0 && level <= 4)
+        for (std::size_t i = 0; i < p.lockMarks.size(); ++i)
+            if (level < static_cast<std::int64_t>(i) + 1) p.lockMarks[i].show();
+    ctx.physics().pause();
+    ctx.trace().emit("pause");
+}
+
+void pauseRun(Game& game) {
+    freeze(game, true);
+    if (game.settings.musicOn) game.ctx.audio().setVolume(game.sounds.musicChannel, 0);
+    if (game.settings.soundsOn) game.ctx.audio().setMasterVolume(0);
+}
+
+void resumeRun(Game& game) {
+    auto& ctx = game.ctx;
+    ctx.device().setIdleTimer(false);
+    game.run.isPlaying = true;
+    ctx.removeTiltListener("onTilt");
+    ctx.addTiltListener("onTilt", [&game](const engine::TiltEvent& e) { onTilt(game, e); });
+    // Everything the pause made goes, the hidden marks too, so pauses leave nothing behind.
+    Pause& p = game.pause;
+    p.overlay.remove();
+    for (auto& mark : p.lockMarks) mark.remove();
+    ctx.physics().start();
+    if (game.settings.musicOn) ctx.audio().setVolume(game.sounds.musicChannel, kMusicVolume);
+    if (game.settings.soundsOn) ctx.audio().setMasterVolume(1);
+    ctx.trace().emit("resume");
+}
+
+void togglePause(Game& game) {
+    // Between the last heart and the game over the run is already over: nothing to resume.
+    if (game.hazards.runEnded) return;
+    if (game.run.isPlaying) pauseRun(game);
+    else resumeRun(game);
+}
+
+}  // namespace
+
+bool inPauseZone(double x, double y) {
+    return x > kPauseZoneLeft && x < kPauseZoneRight && y > kPauseZoneTop && y < kPauseZoneBottom;
+}
+
+void onPauseTouch(Game& game, const engine::TouchEvent& touch) {
+    if (touch.phase != engine::TouchPhase::Began || !inPauseZone(touch.x, touch.y)) return;
+    togglePause(game);
+}
+
+void onPauseKey(Game& game, const engine::KeyEvent& key) {
+    if (!key.down || (key.key != "escape" && key.key != "p")) return;
+    // Only while a run's touch listener would listen: from the reset to the game over.
+    if (!game.pause.listening) return;
+    togglePause(game);
+}
+
+void onSystemEvent(Game& game, engine::SystemEvent event) {
+    switch (event) {
+        case engine::SystemEvent::Suspend:
+            if (!game.run.isPlaying) return;
+            freeze(game, false);
+            if (game.settings.musicOn) game.ctx.audio().setVolume(game.sounds.musicChannel, 0);
+            return;
+        case engine::SystemEvent::Exit:
+            // A run that ended but has not shown its results yet keeps its records.
+            if (game.hazards.runEnded) writeRecords(game);
+            if (game.isDevice) game.ctx.device().quit();
+            return;
+        case engine::SystemEvent::Resume: return;
+    }
+}
+
+}  // namespace gemwood::game

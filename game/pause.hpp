@@ -1,0 +1,33 @@
+#pragma once
+#include <array>
+
+#include "engine/display.hpp"
+#include "engine/input.hpp"
+#include "engine/physics.hpp"
+
+namespace gemwood::game {
+
+struct Game;
+
+// Where the lock marks stand over the pause overlay's four power-up icons, in the order
+// the levels unlock them; mark n shows while the level is below n.
+inline constexpr std::array<engine::Point, 4> kLockMarkPositions{{{120, 209}, {273, 209}, {120, 250}, {273, 252}}};
+
+// The open pause zone: a touch on its border lines is outside.
+inline constexpr double kPauseZoneLeft = 50, kPauseZoneRight = 430, kPauseZoneTop = 50, kPauseZoneBottom = 270;
+bool inPauseZone(double x, double y);
+
+// What a pause made; resume takes all of it away again.
+struct Pause {
+    engine::Node overlay;
+    std::array<engine::Node, 4> lockMarks;
+    bool listening = false;  // the pause touch listener is registered
+};
+
+// A touch in the middle of the screen pauses a run, or resumes it.
+void onPauseTouch(Game& game, const engine::TouchEvent& touch);
+// Escape or P on the desktop: the same path as the touch.
+void onPauseKey(Game& game, const engine::KeyEvent& key);
+void onSystemEvent(Game& game, engine::SystemEvent event);
+
+}  // namespace gemwood::game

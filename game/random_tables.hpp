@@ -1,0 +1,49 @@
+#pragma once
+#include <array>
+#include <cstddef>
+
+#include "engine/random.hpp"
+#include "engine/trace.hpp"
+
+namespace gemwood::game {
+
+// A batch of random whole numbers read in turn: each read takes the entry at the cursor
+// (counted from 1) and advances it, wrapping to 1 after the last. Refilling keeps the cursor.
+template <std::size_t N>
+class RandomTable {
+public:
+    constexpr RandomTable(int lo, int hi) : lo_(lo), hi_(hi) {}
+
+    void refill(engine::Random& random) {
+        for (auto& e : entries_) e = random.uniform(lo_, hi_);
+    }
+    int next() {
+        const int value = entries_[cursor_ - 1];
+        cursor_ = cursor_ == static_cast<int>(N) ? 1 : cursor_ + 1;
+        return value;
+    }
+    int peek() const { return entries_[cursor_ - 1]; }
+    int cursor() const { return cursor_; }
+    engine::Json dump() const { return engine::Json{{"entries", entries_}, {"cursor", cursor_}}; }
+
+private:
+    std::array<int, N> entries_{};
+    int cursor_ = 1;
+    int lo_, hi_;
+};
+
+// Every placement of a world object draws from these; they are filled at scene set-up and
+// at every run reset, so that positions during play come from the batch, not the generator.
+struct RandomTables {
+    RandomTable<20> wideX{1, 479};
+    RandomTable<15> laneX{70, 410};
+    RandomTable<20> kindRoll{1, 4};
+
+    void refill(engine::Random& random) {
+        wideX.refill(random);
+        laneX.refill(random);
+        kindRoll.refill(random);
+    }
+};
+
+}  // namespace gemwood::game

@@ -1,0 +1,200 @@
+#include "game/results.hpp"
+
+#include <string>
+
+#include "game/game.hpp"
+#include "game/run.hpp"
+#include "storage/catalog.hpp"
+#include "storage/records.hpp"
+
+namespace gemwood::game {
+namespace {
+
+using engine::Easing;
+using engine::ImageButton;
+using engine::Node;
+using engine::RefPoint;
+
+constexpr engine::Color kComboTextColor{220, 220, 220, 255};
+constexpr engine::Color kFinalScoreColor{255, 255, 255, 255};
+
+ImageButton makeButton(Game& game, std::string_view image, std::string_view pressed, double w, double h,
+                       std::string_view id, double x, double y, void (*onRelease)(Game&, ImageButton)) {
+    ImageButton b = game.ctx.newImageButton(game.group, {image, pressed, w, h, id},
+                                            [&game, onRelease](ImageButton self) { onRelease(game, self); });
+    b.node().setPosition(x, y);
+    b.node().hide();
+    b.node().setName(id);
+    return b;
+}
+
+void onTryAgain(Game& game, ImageButton button) {
+    if (!button.isActive()) return;
+    game.services.ads.hideFullscreenAd();
+    button.setActive(false);  // re-armed by the next run's exit of the results
+    if (game.settings.soundsOn) {
+        game.playEffect(Sound::Tap);
+        game.sounds.footstepsChannel = game.ctx.audio().play(game.sounds[Sound::Footsteps], 0, -1);
+    }
+    resetRun(game);
+}
+
+void onSocial(Game&, ImageButton) {}
+
+void onMenu(Game& game, ImageButton button) {
+    if (!button.isActive()) return;
+    button.setActive(false);
+    pressMainButton(game);
+    if (game.settings.musicOn) game.ctx.audio().stop(game.sounds.musicChannel);
+    game.ctx.scenes().request("gotomainmenu");
+}
+
+Node named(Node n, std::string_view name) {
+    n.setName(name);
+    return n;
+}
+
+void buildResults(Game& game) {
+    Results& r = game.results;
+    auto& d = game.ctx.display();
+    if (!r.built) {
+        r.resultsShade = named(d.newImage(game.group, "gameovershade.png", 480, 320), "resultsShade");
+        r.resultsShade.setPosition(240, 160);
+        r.resultsShade.hide();
+        r.resultsShade.setAlpha(0);
+        r.gemScoreBg = named(d.newImage(game.group, "gemscorebg.png", 284, 48), "gemScoreBg");
+        r.gemScoreBg.setPosition(240, -52);
+        r.gemScoreBg.hide();
+        r.highScoreBanner = named(d.newImage(game.group, "highscorebanner.png", 480, 84), "highScoreBanner");
+        r.highScoreBanner.setPosition(720, 94);
+        r.highScoreBanner.hide();
+        r.highScoreMarker = named(d.newImage(game.group, "highscoremarker.png", 50, 50), "highScoreMarker");
+        r.highScoreMarker.setPosition(444, 88);
+        r.highScoreMarker.hide();
+        r.highComboText = named(d.newText(game.group, "High Gem Combo: ", 30, kComboTextColor), "highComboText");
+        r.highComboText.setScale(0.5, 0.5);
+        r.highComboText.setPosition(240, -52);
+        r.highComboText.hide();
+        r.finalScoreText = named(d.newText(game.group, "1,000", 76, kFinalScoreColor), "finalScoreText");
+        r.finalScoreText.setScale(0.5, 0.5);
+        r.finalScoreText.setPosition(240, 93);
+        r.finalScoreText.hide();
+        r.tryAgainButton = makeButton(game, "tryagain.png", "tryagain-over.png", 155, 59, "tryAgainButton", 240, 600, onTryAgain);
+    }
+    // The leaderboard button of the menu serves the results too, above the shade.
+    game.menu.openfeintButton.node().toFront();
+    if (!r.built) {
+        r.facebookButton = makeButton(game, "facebook.png", "facebook-over.png", 155, 59, "facebookButton", 330, 625, onSocial);
+        r.menuButton = makeButton(game, "menubtn.png", "menubtn-over.png", 125, 42, "menuButton", 0, 450, onMenu);
+        r.menuButton.node().setRef(RefPoint::BottomLeft);
+        r.built = true;
+    }
+}
+
+void fadeIn(Game& game, Node node, std::int64_t ms) {
+    node.setAlpha(0);
+    node.show();
+    game.ctx.tween(node, ms, Easing::InOutExpo, {.alpha = 1.0});
+}
+
+void showResults(Game& game, std::string_view announcement) {
+    Results& r = game.results;
+    game.services.ads.showFullscreenAd("game");
+    const std::int64_t score = game.score();
+    writeRecords(game);
+    if (r.newBest) fadeIn(game, r.highScoreMarker, 2000);
+    game.ctx.trace().emit("results", engine::Json{{"score", score}, {"best", game.settings.bestScore},
+                                                  {"gems", game.run.runGems}, {"lifeGems", game.settings.lifeGems},
+                                                  {"bestCombo", game.run.runBestCombo}, {"announcement", announcement}});
+
+    r.resultsShade.setAlpha(0);
+    r.resultsShade.show();
+    game.ctx.tween(r.resultsShade, 500, Easing::Linear, {.alpha = 1.0});
+    r.highScoreBanner.show();
+    game.ctx.tween(r.highScoreBanner, 1000, Easing::InOutExpo, {.x = 240.0});
+    r.finalScoreText.setText(formatThousands(score));
+    r.finalScoreText.setX(240);
+    fadeIn(game, r.finalScoreText, 2000);
+    r.gemScoreBg.show();
+    game.ctx.tween(r.gemScoreBg, 500, Easing::InOutExpo, {.y = 24.0});
+    r.highComboText.setText("High Gem Combo: " + std::to_string(game.run.runBestCombo));
+    r.highComboText.setY(24);
+    fadeIn(game, r.highComboText, 2000);
+    r.tryAgainButton.node().show();
+    game.ctx.tween(r.tryAgainButton.node(), 2500, Easing::InOutExpo, {.y = 248.0});
+    game.menu.openfeintButton.node().show();
+    game.ctx.tween(game.menu.openfeintButton.node(), 1500, Easing::InOutExpo, {.y = 174.0});
+    r.facebookButton.node().show();
+    game.ctx.tween(r.facebookButton.node(), 2000, Easing::InOutExpo, {.y = 174.0});
+    Node menu = r.menuButton.node();
+    menu.setRef(RefPoint::BottomLeft);
+    menu.setX(0);
+    menu.show();
+    game.ctx.tween(menu, 2800, Easing::InOutExpo, {.y = 320.0});
+}
+
+}  // namespace
+
+std::string_view unlockAnnouncementFor(std::int64_t before, std::int64_t now) {
+    if (before < 0 || before > 3 || now <= before || now > 4) return {};
+    return kUnlockAnnouncements[static_cast<std::size_t>(now - 1)];
+}
+
+void writeRecords(Game& game) {
+    Results& r = game.results;
+    if (r.recordsWritten) return;
+    r.recordsWritten = true;
+    Settings& s = game.settings;
+    auto& values = game.services.values;
+    const auto& files = storage::recordFilesFor(s.difficulty);
+    const std::int64_t score = game.score();
+    // The new values are in the settings before the files are written, so a run started
+    // with try again compares against them.
+    r.newBest = s.bestScore < score;
+    if (r.newBest) {
+        s.bestScore = score;
+        values.write(files.bestScore, storage::formatRecord(s.bestScore));
+    }
+    s.lifeGems += game.run.runGems;
+    values.write(files.lifeGems, storage::formatRecord(s.lifeGems));
+    if (s.highCombo < game.run.runBestCombo) {
+        s.highCombo = game.run.runBestCombo;
+        values.write(files.highCombo, storage::formatRecord(s.highCombo));
+    }
+    values.write(files.unlockedItems, storage::formatRecord(s.unlockedItems));
+}
+
+void gameOver(Game& game) {
+    auto& run = game.run;
+    run.isPlaying = false;
+    game.ctx.physics().pause();
+    game.ctx.removeTiltListener("onTilt");
+    game.ctx.removeTouchListener("onPauseTouch");
+    game.pause.listening = false;
+    if (game.settings.soundsOn) {
+        game.ctx.audio().stop(game.sounds.footstepsChannel);
+        game.playEffect(Sound::GameOver);
+    }
+    game.ctx.device().setIdleTimer(true);
+    game.hud.setRunHudVisible(false);
+    game.hud.setComboPanelVisible(false);
+    game.ctx.trace().emit("game_over", engine::Json{{"score", game.score()}, {"gems", run.runGems},
+                                                    {"bestCombo", run.runBestCombo}});
+    buildResults(game);
+
+    const std::string_view announcement = unlockAnnouncementFor(game.settings.oldUnlocked, game.settings.unlockedItems);
+    if (announcement.empty()) {
+        showResults(game, announcement);
+        return;
+    }
+    Node image = game.ctx.display().newImage(game.group, announcement, 480, 320);
+    image.setPosition(240, 160);
+    image.setName("unlockAnnouncement");
+    game.results.unlockAnnouncement = image;
+    game.ctx.after(kAnnouncementMs, [&game, image, announcement]() mutable {
+        image.remove();
+        showResults(game, announcement);
+    });
+}
+
+}  // namespace gemwood::game

@@ -1,0 +1,35 @@
+#pragma once
+#include <array>
+#include <string_view>
+
+#include "engine/display.hpp"
+#include "engine/widgets.hpp"
+
+namespace gemwood::game {
+
+struct Game;
+
+// The image that announces what a run unlocked, by the level now (only the latest is shown).
+inline constexpr std::array<std::string_view, 4> kUnlockAnnouncements{
+    "unlocked-fire.png", "unlocked-invisible.png", "unlocked-electro.png", "unlocked-heart.png"};
+inline constexpr std::int64_t kAnnouncementMs = 4000;
+
+// The results panel, built at the first game over of the scene and reused after.
+struct Results {
+    bool built = false;
+    engine::Node resultsShade, gemScoreBg, highScoreBanner, highScoreMarker, highComboText, finalScoreText;
+    engine::ImageButton tryAgainButton, facebookButton, menuButton;
+    engine::Node unlockAnnouncement;
+    bool recordsWritten = false;  // this run's records are in the value files
+    bool newBest = false;
+};
+
+// The image a run that started at `before` and stands at `now` announces, or empty.
+std::string_view unlockAnnouncementFor(std::int64_t before, std::int64_t now);
+
+// The end of a run: freeze, stop the run's sounds, hide the HUD, announce, then the results.
+void gameOver(Game& game);
+// Writes the run's records of the difficulty, once per run.
+void writeRecords(Game& game);
+
+}  // namespace gemwood::game
