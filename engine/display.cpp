@@ -394,10 +394,10 @@ double Node::y() const {
     return y;
 }
 void Node::setX(double x) {
-    if (auto* s = display_ ? display_->slot(id_) : nullptr) s->cx += x - this->x();
+    if (auto* s = display_ ? display_->slot(id_) : nullptr) s->cx = x - (this->x() - s->cx);
 }
 void Node::setY(double y) {
-    if (auto* s = display_ ? display_->slot(id_) : nullptr) s->cy += y - this->y();
+    if (auto* s = display_ ? display_->slot(id_) : nullptr) s->cy = y - (this->y() - s->cy);
 }
 void Node::setPosition(double x, double y) {
     setX(x);

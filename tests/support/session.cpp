@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 extern char** environ;
 
 namespace gemwood::testing {
@@ -119,5 +121,48 @@ Session play(const TempDir& data, std::string_view script, const std::vector<std
 }
 
 Json readJson(const std::filesystem::path& file) { return Json::parse(slurp(file)); }
+
+std::vector<Json> playWithDumps(const TempDir& data, std::string_view script, const std::vector<std::int64_t>& ticks,
+                                const std::vector<std::string>& args, Session* session) {
+    TempDir io;
+    struct Line {
+        std::int64_t time;
+        int order;
+        std::string text;
+    };
+    std::vector<Line> lines;
+    std::istringstream in{std::string(script)};
+    std::string text;
+    while (std::getline(in, text)) {
+        const auto first = text.find_first_not_of(" \t");
+        if (first == std::string::npos || text[first] == '#') continue;
+        lines.push_back(Line{std::stoll(text.substr(first)), 0, text});
+    }
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const auto file = io.path() / ("dump" + std::to_string(i) + ".json");
+        lines.push_back(Line{msOfTick(ticks[i]), 1, std::to_string(msOfTick(ticks[i])) + " dump " + file.string()});
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+        return a.time != b.time ? a.time < b.time : a.order < b.order;
+    });
+    std::string merged;
+    for (const auto& l : lines) merged += l.text + "\n";
+    Session s = play(data, merged, args);
+    std::vector<Json> dumps;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const auto file = io.path() / ("dump" + std::to_string(i) + ".json");
+        dumps.push_back(std::filesystem::exists(file) ? readJson(file) : Json());
+    }
+    if (session) *session = std::move(s);
+    return dumps;
+}
+
+Json object(const Json& dump, std::string_view name) {
+    if (dump.contains("objects"))
+        for (const auto& o : dump["objects"])
+            if (o.value("name", "") == name) return o;
+    ADD_FAILURE() << "no object named " << name;
+    return Json::object();
+}
 
 }  // namespace gemwood::testing

@@ -52,4 +52,18 @@ Session runBinary(const std::vector<std::string>& args);
 // Reads a JSON file written by a `dump` script line.
 Json readJson(const std::filesystem::path& file);
 
+// The script time that acts in tick `tick` (the first tick at or after it).
+constexpr std::int64_t msOfTick(std::int64_t tick) { return tick * 1000 / 30; }
+
+// Plays `script` with a dump at each of `ticks` (merged into the script in time order, after
+// the script's own lines of the same time) and returns the dumps in the order asked.
+std::vector<Json> playWithDumps(const TempDir& data, std::string_view script, const std::vector<std::int64_t>& ticks,
+                                const std::vector<std::string>& args = {}, Session* session = nullptr);
+
+// The named object of a dump; fails the test when it is missing.
+Json object(const Json& dump, std::string_view name);
+
+// The script line that taps the main menu's play button once it has slid in.
+inline constexpr std::string_view kTapPlayNow = "2700 tap 240 248\n";
+
 }  // namespace gemwood::testing
