@@ -9,6 +9,7 @@ PACKAGES=(
     cmake ninja-build g++ pkg-config
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
     libbox2d-dev libfontconfig-dev fonts-liberation2
+    liblitehtml-dev
     libcli11-dev nlohmann-json3-dev libgtest-dev
     librsvg2-bin lame
 )

@@ -1,12 +1,28 @@
 #include "app/config.hpp"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <string_view>
 
 namespace gemwood::app {
 namespace {
+
+constexpr std::size_t kIdLength = 24;
+
+constexpr bool isLowerHex(std::string_view s, std::size_t length) {
+    if (s.size() != length) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+static_assert(isLowerHex(kDefaultInterstitialAppId, kIdLength));
+static_assert(isLowerHex(kDefaultFullscreenAndroidAppId, kIdLength));
+static_assert(isLowerHex(kDefaultFullscreenIphoneAppId, kIdLength));
+static_assert(isLowerHex(kDefaultMainAndroidPlacementId, kIdLength));
+static_assert(isLowerHex(kDefaultGameAndroidPlacementId, kIdLength));
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -14,7 +30,60 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+template <typename Int>
+bool parseNumber(std::string_view text, Int min, Int& out) {
+    Int value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value < min) return false;
+    out = value;
+    return true;
+}
+
+// One key of settings.conf: how its value is stored; false for a value it does not take.
+struct Key {
+    std::string_view name;
+    bool (*apply)(AppConfig&, std::string_view);
+};
+
+constexpr std::array kKeys{
+    Key{"store_rating_url", [](AppConfig& c, std::string_view v) { c.storeRatingUrl = v; return true; }},
+    Key{"ads",
+        [](AppConfig& c, std::string_view v) {
+            if (v != "on" && v != "off") return false;
+            c.adsOn = v == "on";
+            return true;
+        }},
+    Key{"interstitial_app_id", [](AppConfig& c, std::string_view v) { c.interstitialAppId = v; return true; }},
+    Key{"interstitial_app_signature", [](AppConfig& c, std::string_view v) { c.interstitialAppSignature = v; return true; }},
+    Key{"interstitial_app_bundle", [](AppConfig& c, std::string_view v) { c.interstitialAppBundle = v; return true; }},
+    Key{"fullscreen_app_ids", [](AppConfig& c, std::string_view v) { return parsePlatformTable(v, c.fullscreenAppIds); }},
+    Key{"main_placement_ids", [](AppConfig& c, std::string_view v) { return parsePlatformTable(v, c.mainPlacementIds); }},
+    Key{"game_placement_ids", [](AppConfig& c, std::string_view v) { return parsePlatformTable(v, c.gamePlacementIds); }},
+    Key{"fullscreen_load_ms", [](AppConfig& c, std::string_view v) { return parseNumber<std::int64_t>(v, 0, c.fullscreenLoadMs); }},
+    Key{"interstitial_load_ms",
+        [](AppConfig& c, std::string_view v) { return parseNumber<std::int64_t>(v, 0, c.interstitialLoadMs); }},
+    Key{"interstitial_every", [](AppConfig& c, std::string_view v) { return parseNumber<int>(v, 1, c.interstitialEvery); }},
+};
+
 }  // namespace
+
+bool parsePlatformTable(std::string_view text, PlatformTable& table) {
+    PlatformTable parsed;
+    text = trim(text);
+    while (!text.empty()) {
+        const auto comma = text.find(',');
+        const std::string_view entry = trim(text.substr(0, comma));
+        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+        if (entry.empty()) continue;
+        const auto colon = entry.rfind(':');
+        if (colon == std::string_view::npos) return false;
+        const std::string_view platform = trim(entry.substr(0, colon)), id = trim(entry.substr(colon + 1));
+        if (platform.empty() || id.empty()) return false;
+        parsed.insert_or_assign(std::string(platform), std::string(id));
+    }
+    table = std::move(parsed);
+    return true;
+}
 
 std::filesystem::path defaultConfigDir() {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "gemwood";
@@ -24,19 +93,27 @@ std::filesystem::path defaultConfigDir() {
 
 AppConfig loadAppConfig(const std::filesystem::path& dir) {
     AppConfig config;
-    if (dir.empty()) return config;
-    std::ifstream in(dir / "settings.conf");
-    std::string line;
-    while (std::getline(in, line)) {
-        std::string_view l = trim(line);
-        if (l.empty() || l.front() == '#') continue;
-        const auto eq = l.find('=');
-        if (eq == std::string_view::npos) continue;
-        const std::string_view key = trim(l.substr(0, eq));
-        const std::string_view value = trim(l.substr(eq + 1));
-        if (key == "store_rating_url") config.storeRatingUrl = value;
-        else std::printf("settings.conf: unknown setting '%.*s'\n", static_cast<int>(key.size()), key.data());
+    if (!dir.empty()) {
+        std::ifstream in(dir / "settings.conf");
+        std::string line;
+        while (std::getline(in, line)) {
+            std::string_view l = trim(line);
+            if (l.empty() || l.front() == '#') continue;
+            const auto eq = l.find('=');
+            if (eq == std::string_view::npos) continue;
+            const std::string_view key = trim(l.substr(0, eq));
+            const std::string_view value = trim(l.substr(eq + 1));
+            const auto* known = std::find_if(kKeys.begin(), kKeys.end(), [&](const Key& k) { return k.name == key; });
+            // Only the key is named: a value may be a secret.
+            if (known == kKeys.end())
+                std::printf("settings.conf: unknown setting '%.*s'\n", static_cast<int>(key.size()), key.data());
+            else if (!known->apply(config, value))
+                std::printf("settings.conf: the value of '%.*s' is not valid and is ignored\n",
+                            static_cast<int>(key.size()), key.data());
+        }
     }
+    if (const char* signature = std::getenv(kSignatureEnvVar); signature && *signature)
+        config.interstitialAppSignature = signature;
     return config;
 }
 

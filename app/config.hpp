@@ -1,23 +1,67 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <string_view>
 
 namespace gemwood::app {
 
-// Where the store page of the rating prompt lives when nothing else is configured.
+// A value per platform, keyed by the platform name the device reports ("Android",
+// "iPhone OS", "Linux", ...). A platform the table does not list has no value.
+using PlatformTable = std::map<std::string, std::string, std::less<>>;
+
+// Defaults of the application's settings, all in one place. The advertising identifiers
+// are the game's own; the signature of network A is a secret and has no default.
 inline constexpr const char* kDefaultStoreRatingUrl = "https://gemwood.example.org/rate";
+inline constexpr const char* kDefaultInterstitialAppId = "5f3c2a9e8b7d41c6a0e9d2b4";
+inline constexpr const char* kDefaultInterstitialAppBundle = "org.example.gemwood";
+inline constexpr const char* kDefaultFullscreenAndroidAppId = "8c1e4f7a2b9d3e6c5a0f1b2d";
+inline constexpr const char* kDefaultFullscreenIphoneAppId = "3a7d9c2e5f1b8a4c6e0d2f9b";
+inline constexpr const char* kDefaultMainAndroidPlacementId = "b4e2d8f1a6c3e9b7d5a2c0f4";
+inline constexpr const char* kDefaultGameAndroidPlacementId = "e7a1c5f9b3d2e8a6c4f0b1d9";
+// How long network B's advertisement loads before it can appear.
+inline constexpr std::int64_t kDefaultFullscreenLoadMs = 1500;
+// How long network A takes to answer a request for an interstitial.
+inline constexpr std::int64_t kDefaultInterstitialLoadMs = 800;
+// Network A finds an interstitial for one request in this many (the third, sixth, ...).
+inline constexpr int kDefaultInterstitialEvery = 3;
+// The version network A is told: fixed, not a setting.
+inline constexpr const char* kInterstitialAppVersion = "1.0";
+// The environment variable that may hold network A's signature (it wins over the file).
+inline constexpr const char* kSignatureEnvVar = "GEMWOOD_AD_SIGNATURE";
 
 // The application's settings that are not the player's preferences: read from
 // "settings.conf" in the player's configuration directory (lines "key = value", '#'
-// comments), with the defaults above where a key is missing.
+// comments), with the defaults above where a key is missing. Tables are written
+// "Android: ID, iPhone OS: ID"; an empty value empties the table.
 struct AppConfig {
     std::string storeRatingUrl = kDefaultStoreRatingUrl;
+
+    // "ads = off" switches both advertising networks off.
+    bool adsOn = true;
+    std::string interstitialAppId = kDefaultInterstitialAppId;
+    // A secret: goes to network A only and is never printed, traced or dumped.
+    std::string interstitialAppSignature;
+    std::string interstitialAppBundle = kDefaultInterstitialAppBundle;
+    PlatformTable fullscreenAppIds{{"Android", kDefaultFullscreenAndroidAppId},
+                                   {"iPhone OS", kDefaultFullscreenIphoneAppId}};
+    PlatformTable mainPlacementIds{{"Android", kDefaultMainAndroidPlacementId}};
+    PlatformTable gamePlacementIds{{"Android", kDefaultGameAndroidPlacementId}};
+    std::int64_t fullscreenLoadMs = kDefaultFullscreenLoadMs;
+    std::int64_t interstitialLoadMs = kDefaultInterstitialLoadMs;
+    int interstitialEvery = kDefaultInterstitialEvery;
 };
 
 // $XDG_CONFIG_HOME/gemwood (else ~/.config/gemwood); empty when neither is known.
 std::filesystem::path defaultConfigDir();
 
-// Reads `dir`/settings.conf; a missing file gives the defaults, an unknown key one console line.
+// Reads `dir`/settings.conf, then the signature from the environment if it is set there; a
+// missing file gives the defaults, an unknown key or a bad value one console line (which
+// names the key, never the value).
 AppConfig loadAppConfig(const std::filesystem::path& dir);
+
+// Parses a table value ("Android: ID, iPhone OS: ID"); false when an entry has no ':'.
+bool parsePlatformTable(std::string_view text, PlatformTable& table);
 
 }  // namespace gemwood::app

@@ -5,12 +5,20 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include "app/autoplay.hpp"
+#include "app/replay.hpp"
 #include "game/maingame.hpp"
+#include "scenes/credits.hpp"
+#include "scenes/help.hpp"
+#include "scenes/options.hpp"
 #include "scenes/reload.hpp"
 #include "storage/catalog.hpp"
 #include "storage/file_layer.hpp"
@@ -36,6 +44,9 @@ constexpr std::string_view kAskAgainLater = "0";
 void registerScenes(engine::SceneManager& scenes, Services& services) {
     scenes.add("maingame", [&services](engine::Context& ctx) { return game::makeMainGame(ctx, services); });
     scenes.add("gotomainmenu", [](engine::Context& ctx) { return scenes::makeReloadScene(ctx); });
+    scenes.add("optionsScreen", [&services](engine::Context& ctx) { return scenes::makeOptionsScreen(ctx, services); });
+    scenes.add("helpScreen", [](engine::Context& ctx) { return scenes::makeHelpScreen(ctx); });
+    scenes.add("creditsScreen", [](engine::Context& ctx) { return scenes::makeCreditsScreen(ctx); });
 }
 
 void checkRatingPrompt(engine::Engine& engine, Services& services) {
@@ -63,6 +74,23 @@ void checkRatingPrompt(engine::Engine& engine, Services& services) {
                                });
 }
 
+void reportMemoryHourly(engine::Engine& engine) {
+    constexpr std::int64_t kHourMs = 3'600'000;
+    auto report = [&engine] {
+        long pages = 0, resident = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+            std::fclose(f);
+        }
+        const double mib = static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+        std::printf("game hour %lld: resident memory %.1f MiB\n",
+                    static_cast<long long>(engine.now().wholeMs() / kHourMs), mib);
+        std::fflush(stdout);
+    };
+    report();
+    engine.app().every(kHourMs, report);
+}
+
 void startUp(engine::Engine& engine, Services& services) {
     engine.device().hideStatusBar();
     engine.device().setIdleTimer(false);
@@ -78,7 +106,7 @@ void startUp(engine::Engine& engine, Services& services) {
 int runGame(int argc, char** argv) {
     CLI::App cli{"Gemwood: tilt to steer through the forest, collect gems, dodge the bunnies."};
     cli.set_version_flag("--version", std::string("gemwood ") + GEMWOOD_VERSION);
-    bool headless = false, simulator = false, fullscreen = false;
+    bool headless = false, simulator = false, fullscreen = false, noAds = false;
     std::int64_t frames = -1;
     std::uint64_t seed = 0;
     std::string dataDir, deviceModel = "Desktop", platform = "Linux", screenshot, scriptFile, traceFile;
@@ -93,6 +121,16 @@ int runGame(int argc, char** argv) {
     cli.add_option("--script", scriptFile, "Input script to play");
     cli.add_option("--trace", traceFile, "Write the trace as JSON lines ('-' for standard output)");
     cli.add_flag("--fullscreen", fullscreen, "Start in full screen (F11 toggles)");
+    cli.add_flag("--no-ads,!--ads", noAds, "Switch both advertising networks off (--ads undoes an earlier --no-ads)");
+    bool autoplay = false;
+    std::vector<std::string> seek;
+    cli.add_flag("--autoplay", autoplay, "Let the game play itself");
+    cli.add_option("--autoplay-seek", seek, "Let it steer to these objects instead (implies --autoplay)")->delimiter(',');
+    bool memoryReport = false;
+    cli.add_flag("--memory-report", memoryReport, "Print the resident memory at every hour of game time");
+    std::string recordFile, replayFile;
+    cli.add_option("--record", recordFile, "Record the seed and every input, with a state hash each second");
+    cli.add_option("--replay", replayFile, "Play a recording back headless; exit 1 where it diverges");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -102,6 +140,29 @@ int runGame(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         cli.exit(e);
         return 2;
+    }
+
+    Recording replay;
+    if (!replayFile.empty()) {
+        std::ifstream in(replayFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (!in) {
+            std::fprintf(stderr, "cannot read the recording %s\n", replayFile.c_str());
+            return 2;
+        }
+        try {
+            replay = parseRecording(text.str());
+        } catch (const engine::ScriptError& e) {
+            std::fprintf(stderr, "%s: %s\n", replayFile.c_str(), e.what());
+            return 2;
+        }
+        headless = true;
+        seed = replay.header.seed;
+        deviceModel = replay.header.model;
+        platform = replay.header.platform;
+        simulator = replay.header.simulator;
+        noAds = replay.header.adsOff;
     }
 
     engine::RunOptions options;
@@ -125,6 +186,7 @@ int runGame(int argc, char** argv) {
             return 2;
         }
     }
+    if (!replayFile.empty()) options.script = std::move(replay.commands);
     const bool scriptQuits = std::any_of(options.script.begin(), options.script.end(),
                                          [](const engine::ScriptCommand& c) { return c.kind == engine::InputKind::Quit; });
     if (headless && !options.frames && !scriptQuits) {
@@ -135,13 +197,40 @@ int runGame(int argc, char** argv) {
     options.device.model = deviceModel;
     options.device.simulator = simulator;
     options.device.platform = platform;
-    options.device.baseSeed = seedOption->count() ? seed : static_cast<std::uint64_t>(std::time(nullptr));
+    options.device.baseSeed = seedOption->count() || !replayFile.empty() ? seed : static_cast<std::uint64_t>(std::time(nullptr));
+    // A replay starts from the value files the recording found, in a folder of its own.
+    std::filesystem::path replayDir;
+    if (!replayFile.empty() && dataDir.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "gemwood-replay-XXXXXX").string();
+        if (mkdtemp(pattern.data())) dataDir = replayDir = pattern;
+    }
     std::filesystem::path documents = dataDir.empty() ? engine::defaultDocumentsDir() : std::filesystem::path(dataDir);
     std::error_code ec;
     if (!documents.empty()) std::filesystem::create_directories(documents, ec);
+    for (const auto& [name, content] : replay.header.files) std::ofstream(documents / name, std::ios::binary) << content;
+    struct RemoveOnExit {
+        std::filesystem::path dir;
+        ~RemoveOnExit() {
+            std::error_code ignored;
+            if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+        }
+    } removeReplayDir{replayDir};
     if (documents.empty() || ec)
         std::printf("cannot use the data directory %s: records will not be kept\n", documents.string().c_str());
     options.device.documentsDir = documents;
+    if ((autoplay || !seek.empty()) && replayFile.empty())
+        options.autopilot = Autoplay(AutoplayOptions{options.device.baseSeed, seek});
+    if (!recordFile.empty()) {
+        const RecordingHeader header{options.device.baseSeed, deviceModel, platform, simulator, noAds,
+                                     snapshotValueFiles(documents)};
+        std::ofstream out(recordFile, std::ios::trunc);
+        out << formatRecordingHeader(header);
+        if (!out) {
+            std::fprintf(stderr, "cannot write the recording %s\n", recordFile.c_str());
+            return 2;
+        }
+        options.record = recordFile;
+    }
 
     try {
         engine::Engine engine(std::move(options), engine::Assets::forExecutable(argv[0]));
@@ -153,10 +242,13 @@ int runGame(int argc, char** argv) {
             else
                 engine.trace().emit("write", engine::Json{{"file", e.file}, {"text", e.text}, {"ok", e.ok}});
         });
-        Advertising ads(engine.trace());
         const AppConfig config = loadAppConfig(defaultConfigDir());
-        Services services{values, ads, config};
-        return engine.run([&services](engine::Engine& e) { startUp(e, services); });
+        const std::unique_ptr<Advertising> ads = makeAdvertising(engine.app(), config, config.adsOn && !noAds);
+        Services services{values, *ads, config};
+        return engine.run([&services, memoryReport](engine::Engine& e) {
+            if (memoryReport) reportMemoryHourly(e);
+            startUp(e, services);
+        });
     } catch (const engine::AssetError& e) {
         std::fprintf(stderr, "gemwood: %s\n", e.what());
         return 1;

@@ -11,6 +11,9 @@ void registerScenes(engine::SceneManager& scenes, Services& services);
 // the scene manager's view, the advertising sessions, the rating check and the game scene.
 void startUp(engine::Engine& engine, Services& services);
 
+// Prints the resident memory now and at every hour of game time (for long runs).
+void reportMemoryHourly(engine::Engine& engine);
+
 // Counts the launch in "rating.data" and asks for a store rating on the fourth.
 void checkRatingPrompt(engine::Engine& engine, Services& services);
 

@@ -109,6 +109,15 @@ public:
                     out.push_back(in);
                     break;
                 }
+                case SDL_MOUSEWHEEL: {
+                    // Where the pointer is decides what scrolls; "natural" scrolling flips the sign.
+                    const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0;
+                    in.kind = RawInput::Kind::Wheel;
+                    in.value = e.wheel.preciseY * flip;
+                    toLogical(e.wheel.mouseX, e.wheel.mouseY, in.x, in.y);
+                    out.push_back(in);
+                    break;
+                }
                 case SDL_FINGERDOWN:
                 case SDL_FINGERUP:
                 case SDL_FINGERMOTION:

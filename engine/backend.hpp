@@ -13,13 +13,13 @@ namespace engine {
 
 // What the platform reports between ticks, already in logical coordinates.
 struct RawInput {
-    enum class Kind { Touch, Key, Close, FocusLost, FocusGained, Stick, Sensor, Resized };
+    enum class Kind { Touch, Key, Close, FocusLost, FocusGained, Stick, Sensor, Resized, Wheel };
     Kind kind = Kind::Touch;
     TouchPhase phase = TouchPhase::Began;
     double x = 0, y = 0;
     std::string key;  // script key names
     bool down = false;
-    double value = 0;  // Stick: axis -1..1; Sensor: y gravity in g
+    double value = 0;  // Stick: axis -1..1; Sensor: y gravity in g; Wheel: notches, up positive
 
     static RawInput of(Kind kind) {
         RawInput in;

@@ -121,6 +121,7 @@ double Canvas::scaleX() const { return impl_->outW / Display::kWidth; }
 double Canvas::scaleY() const { return impl_->outH / Display::kHeight; }
 bool Canvas::doubleResolution() const { return impl_->doubleRes; }
 const std::string& Canvas::fontFamily() const { return impl_->fontFamily; }
+SDL_Renderer* Canvas::renderer() const { return impl_->renderer; }
 
 int Canvas::texture(std::string_view file) {
     const std::string path = impl_->assets.resolveImage(file, impl_->doubleRes).string();

@@ -50,6 +50,8 @@ public:
     bool savePng(const std::string& file);
 
     const std::string& fontFamily() const;
+    // The renderer everything is drawn with, for engine parts that draw for themselves.
+    SDL_Renderer* renderer() const;
 
 private:
     struct Impl;

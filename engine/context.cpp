@@ -9,6 +9,7 @@ Audio& Context::audio() { return engine_.audio(); }
 Physics& Context::physics() { return engine_.physics(); }
 Widgets& Context::widgets() { return engine_.widgets(); }
 Device& Context::device() { return engine_.device(); }
+WebView& Context::webView() { return engine_.webView(); }
 Trace& Context::trace() { return engine_.trace(); }
 SceneManager& Context::scenes() { return engine_.scenes(); }
 Random& Context::random() { return engine_.device().random(); }

@@ -12,6 +12,7 @@
 #include "engine/timers.hpp"
 #include "engine/trace.hpp"
 #include "engine/tweens.hpp"
+#include "engine/webview.hpp"
 #include "engine/widgets.hpp"
 
 namespace engine {
@@ -36,6 +37,8 @@ public:
     Physics& physics();
     Widgets& widgets();
     Device& device();
+    // The web popup; a page opened from a scene stays until someone closes it.
+    WebView& webView();
     Trace& trace();
     SceneManager& scenes();
     Random& random();

@@ -224,6 +224,11 @@ void Display::releaseRemoved() {
 
 void Display::setReleaseHook(std::function<void(NodeId)> hook) { releaseHook_ = std::move(hook); }
 
+void Display::setOverlay(std::function<void()> draw, std::function<bool(const TouchEvent&)> touch) {
+    overlayDraw_ = std::move(draw);
+    overlayTouch_ = std::move(touch);
+}
+
 void Display::origin(const Slot& s, double& ox, double& oy) const {
     ox = 0;
     oy = 0;
@@ -287,8 +292,11 @@ bool Display::deliverTouch(const TouchEvent& touch) {
         return true;
     }
     focus_ = NodeId{};
+    // The later phases of a touch the overlay took stay with it.
+    if (touch.phase != TouchPhase::Began && overlayTouch_ && overlayTouch_(touch)) return true;
     bool stopped = false;
     hitTest(topLevel_, 0, 0, touch, stopped);
+    if (!stopped && touch.phase == TouchPhase::Began && overlayTouch_) stopped = overlayTouch_(touch);
     if (!stopped) hitTest(stage_, 0, 0, touch, stopped);
     return stopped;
 }
@@ -335,6 +343,7 @@ void Display::drawNode(NodeId id, double ox, double oy, double alpha) {
 void Display::draw() {
     canvas_.clear(Color{0, 0, 0, 255});
     drawNode(stage_, 0, 0, 1);
+    if (overlayDraw_) overlayDraw_();
     drawNode(topLevel_, 0, 0, 1);
 }
 
@@ -363,6 +372,14 @@ void Display::dumpNode(NodeId id, double ox, double oy, Json& out,
     }
     if (s->kind == NodeKind::Group)
         for (NodeId c : s->children) dumpNode(c, ox + s->cx, oy + s->cy, out, decorate);
+}
+
+Node Display::findNamed(std::string_view name) {
+    for (std::uint32_t i = 0; i < slots_.size(); ++i) {
+        const Slot& s = *slots_[i];
+        if (s.alive && s.name == name) return Node(this, NodeId{i, s.generation});
+    }
+    return Node();
 }
 
 Json Display::dumpObjects(const std::function<void(NodeId, Json&)>& decorate) const {

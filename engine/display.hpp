@@ -152,8 +152,16 @@ public:
     void releaseRemoved();
     // Called for each freed slot (the physics drops the object's body).
     void setReleaseHook(std::function<void(NodeId)> hook);
+    // What the engine shows between the stage and the top level (the web popup): drawn in
+    // that order, and offered a touch's start after the top level's objects and before the
+    // stage's. `touch` returns true for a touch it took; it then gets that touch's later
+    // phases first, as a focused object would.
+    void setOverlay(std::function<void()> draw, std::function<bool(const TouchEvent&)> touch);
 
     void draw();
+
+    // The first live object with this name (in creation order), or an invalid node.
+    Node findNamed(std::string_view name);
 
     // Every named object in drawing order; `decorate` adds what other services know.
     Json dumpObjects(const std::function<void(NodeId, Json&)>& decorate) const;
@@ -183,6 +191,8 @@ private:
     NodeId stage_, topLevel_;
     NodeId focus_;
     std::function<void(NodeId)> releaseHook_;
+    std::function<void()> overlayDraw_;
+    std::function<bool(const TouchEvent&)> overlayTouch_;
 };
 
 }  // namespace engine

@@ -20,12 +20,20 @@ Engine::Engine(RunOptions options, Assets assets)
     display_->setReleaseHook([this](NodeId id) { physics_->removeBody(id); });
     widgets_ = std::make_unique<Widgets>(*display_, trace_);
     device_ = std::make_unique<Device>(options_.device, *backend_, trace_);
+    webView_ = std::make_unique<WebView>(*canvas_, assets_, trace_, [this](const std::string& url) { device_->openUrl(url); });
+    display_->setOverlay([this] { webView_->draw(); },
+                         [this](const TouchEvent& touch) { return webView_->touch(touch, now()); });
     device_->random().seed(options_.device.baseSeed);
     app_ = std::make_unique<Context>(*this, kAppOwner, display_->stage());
+    if (!options_.record.empty()) {
+        recording_ = std::fopen(options_.record.c_str(), "a");
+        if (!recording_) std::fprintf(stderr, "cannot write the recording %s\n", options_.record.c_str());
+    }
     audio_.open(options_.headless);
 }
 
 Engine::~Engine() {
+    if (recording_) std::fclose(recording_);
     scenes_.reset();
     app_.reset();
     audio_.close();
@@ -65,9 +73,46 @@ int Engine::run(const std::function<void(Engine&)>& startup) {
         drawFrame();
         writeScreenshot(options_.screenshot);
     }
+    if (recording_) {
+        ScriptCommand quit;
+        quit.kind = InputKind::Quit;
+        quit.timeMs = now().wholeMs();
+        record(quit);
+    }
     if (scenes_) scenes_->shutdown();
     display_->releaseRemoved();
-    return 0;
+    return status_;
+}
+
+void Engine::input(ScriptCommand command) {
+    command.timeMs = now().wholeMs();
+    injected_.push_back(std::move(command));
+}
+
+void Engine::record(const ScriptCommand& c) {
+    if (!recording_) return;
+    std::fputs((formatCommand(c) + "\n").c_str(), recording_);
+    std::fflush(recording_);
+}
+
+std::string stateHash(const Json& dump) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const char ch : dump.dump()) {
+        h ^= static_cast<unsigned char>(ch);
+        h *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
+}
+
+void Engine::checkState(const ScriptCommand& c) {
+    const std::string hash = stateHash(dump());
+    if (hash == c.file) return;
+    std::fprintf(stderr, "replay diverged at %lld ms (tick %lld): the state hash is %s, the recording has %s\n",
+                 static_cast<long long>(c.timeMs), static_cast<long long>(tick_), hash.c_str(), c.file.c_str());
+    status_ = 1;
+    quit_ = true;
 }
 
 void Engine::runTick(const std::function<void(Engine&)>* startup) {
@@ -84,6 +129,7 @@ void Engine::runTick(const std::function<void(Engine&)>* startup) {
     // 5. Tweens, then sprite animations.
     tweens_->update();
     display_->advanceAnimations();
+    webView_->update();
     // 6. Physics: positions in, one step, overlap reports out.
     physics_->step(1.0 / Time::kTicksPerSecond);
     // 7. Draw: every tick in a window; headless only when a picture is due.
@@ -98,6 +144,15 @@ void Engine::runTick(const std::function<void(Engine&)>* startup) {
     }
     pendingScreenshots_.clear();
     pendingDumps_.clear();
+    for (const auto& c : pendingChecks_) checkState(c);
+    pendingChecks_.clear();
+    if (recording_ && tick_ % Time::kTicksPerSecond == 0) {
+        ScriptCommand check;
+        check.kind = InputKind::Check;
+        check.timeMs = now().wholeMs();
+        check.file = stateHash(dump());
+        record(check);
+    }
     if (!options_.headless) backend_->present();
     // The safe point: objects removed during the tick are freed now.
     display_->releaseRemoved();
@@ -108,27 +163,40 @@ void Engine::deliverInputs() {
     if (!accelerometerOn_) {
         while (accelerometerReadingDue(nextReading_, now)) ++nextReading_;
     }
+    // The autopilot decides first; its inputs carry this tick's whole milliseconds and take
+    // their place among the script's lines and the readings exactly as a replay of them would.
+    if (options_.autopilot) options_.autopilot(*this);
+    platformInput_.clear();
+    backend_->poll(platformInput_);
+    for (const auto& in : platformInput_) deliverPlatformInput(in);
     const auto& script = options_.script;
     for (;;) {
         const bool commandDue = nextCommand_ < script.size() && Time::ofMs(script[nextCommand_].timeMs) <= now;
+        const bool injectedDue = nextInjected_ < injected_.size();
         const bool readingDue = accelerometerOn_ && accelerometerReadingDue(nextReading_, now);
-        if (!commandDue && !readingDue) break;
-        // A script line and a reading at the same moment: the line first.
-        if (commandDue && (!readingDue || static_cast<double>(script[nextCommand_].timeMs) <=
-                                              accelerometerReadingMs(nextReading_))) {
+        if (!commandDue && !injectedDue && !readingDue) break;
+        const double readingMs = readingDue ? accelerometerReadingMs(nextReading_) : 1e300;
+        const double commandMs = commandDue ? static_cast<double>(script[nextCommand_].timeMs) : 1e300;
+        const double injectedMs = injectedDue ? static_cast<double>(injected_[nextInjected_].timeMs) : 1e300;
+        // At the same moment: script lines, then the autopilot's inputs, then the reading.
+        if (commandDue && commandMs <= injectedMs && commandMs <= readingMs) {
             deliverCommand(script[nextCommand_++]);
+        } else if (injectedDue && injectedMs <= readingMs) {
+            deliverCommand(injected_[nextInjected_++]);
         } else {
             const TiltEvent reading = tiltSource_.next(1000.0 / kAccelerometerHz);
             ++nextReading_;
             tilt_.dispatch(reading);
         }
     }
-    platformInput_.clear();
-    backend_->poll(platformInput_);
-    for (const auto& in : platformInput_) deliverPlatformInput(in);
+    injected_.clear();
+    nextInjected_ = 0;
 }
 
 void Engine::deliverCommand(const ScriptCommand& c) {
+    if (c.kind != InputKind::Screenshot && c.kind != InputKind::Dump && c.kind != InputKind::Check &&
+        c.kind != InputKind::Quit)
+        record(c);
     switch (c.kind) {
         case InputKind::Tilt: tiltSource_.setScriptGravity(c.gravity); break;
         case InputKind::Touch: deliverTouch(TouchEvent{c.phase, c.x, c.y}); break;
@@ -140,28 +208,52 @@ void Engine::deliverCommand(const ScriptCommand& c) {
         case InputKind::Alert: widgets_->answerAlert(c.button); break;
         case InputKind::Screenshot: pendingScreenshots_.push_back(c.file); break;
         case InputKind::Dump: pendingDumps_.push_back(c.file); break;
+        case InputKind::Check: pendingChecks_.push_back(c); break;
         case InputKind::Quit: quit_ = true; break;
     }
 }
 
 void Engine::deliverPlatformInput(const RawInput& in) {
+    // What a script could say goes in as an input of this tick, so that a recording of the
+    // session replays it exactly; the rest acts at once.
+    ScriptCommand c;
     switch (in.kind) {
         case RawInput::Kind::Touch:
             // A window sends motion only while the button is down; drop strays.
-            if (in.phase != TouchPhase::Began && !touchDown_) return;
-            deliverTouch(TouchEvent{in.phase, in.x, in.y});
+            if (in.phase != TouchPhase::Began && !platformTouchDown_) return;
+            platformTouchDown_ = in.phase != TouchPhase::Ended;
+            c.kind = InputKind::Touch;
+            c.phase = in.phase;
+            c.x = in.x;
+            c.y = in.y;
+            input(c);
             break;
-        case RawInput::Kind::Key: deliverKey(in.key, in.down); break;
+        case RawInput::Kind::Key:
+            c.kind = in.down ? InputKind::KeyDown : InputKind::KeyUp;
+            c.key = in.key;
+            input(c);
+            break;
         case RawInput::Kind::Close:
             // The window's close button always quits, after telling the listeners.
-            deliverSystem(SystemEvent::Exit);
+            c.kind = InputKind::Exit;
+            input(c);
             quit_ = true;
             break;
-        case RawInput::Kind::FocusLost: deliverSystem(SystemEvent::Suspend); break;
-        case RawInput::Kind::FocusGained: deliverSystem(SystemEvent::Resume); break;
+        case RawInput::Kind::FocusLost:
+            c.kind = InputKind::Suspend;
+            input(c);
+            break;
+        case RawInput::Kind::FocusGained:
+            c.kind = InputKind::Resume;
+            input(c);
+            break;
         case RawInput::Kind::Stick: tiltSource_.setStick(in.value); break;
         case RawInput::Kind::Sensor: tiltSource_.setSensor(in.value); break;
         case RawInput::Kind::Resized: canvas_->updateOutputSize(); break;
+        case RawInput::Kind::Wheel:
+            // An open alert covers the page, as it covers everything else.
+            if (!widgets_->alertOpen()) webView_->wheel(in.x, in.y, in.value);
+            break;
     }
 }
 
@@ -199,6 +291,11 @@ Json Engine::dump() const {
         if (physics_->hasBody(node)) o["body"] = physics_->isActive(node) ? "active" : "inactive";
         widgets_->decorate(id, o);
     });
+    const Bounds page = webView_->rect();
+    out["webView"] = {{"open", webView_->isOpen()},
+                      {"rect", {page.left, page.top, page.right, page.bottom}},
+                      {"scrollY", webView_->scrollY()},
+                      {"maxScrollY", webView_->maxScrollY()}};
     Scene* scene = scenes_ ? scenes_->current() : nullptr;
     out["state"] = scene ? scene->state() : Json::object();
     return out;

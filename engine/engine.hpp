@@ -21,6 +21,7 @@
 #include "engine/timers.hpp"
 #include "engine/trace.hpp"
 #include "engine/tweens.hpp"
+#include "engine/webview.hpp"
 #include "engine/widgets.hpp"
 
 namespace engine {
@@ -33,7 +34,16 @@ struct RunOptions {
     std::string trace;                    // "-" for standard output
     bool fullscreen = false;
     DeviceInfo device;
+    // A player made of code: asked once a tick, at the start of step 2, for inputs of its
+    // own, which it gives through Engine::input().
+    std::function<void(Engine&)> autopilot;
+    // Where every input is recorded, as script lines, with a state hash each second; the
+    // file already holds the recording's header and is appended to.
+    std::string record;
 };
+
+// A state hash of the dump, as recordings store it: FNV-1a over its text, 16 hex digits.
+std::string stateHash(const Json& dump);
 
 // The platform layer put together: backend, clock, display, timers, tweens, inputs, audio,
 // physics, widgets and scenes, and the tick that runs them in a fixed order (see
@@ -54,6 +64,7 @@ public:
     Physics& physics() { return *physics_; }
     Widgets& widgets() { return *widgets_; }
     Device& device() { return *device_; }
+    WebView& webView() { return *webView_; }
     Trace& trace() { return trace_; }
     Timers& timers() { return timers_; }
     Tweens& tweens() { return *tweens_; }
@@ -73,6 +84,9 @@ public:
     ListenerList<const KeyEvent&>& keyListeners() { return keys_; }
     void setAccelerometerRate(int hz) { accelerometerOn_ = hz > 0; }
 
+    // Gives an input at this tick's time, as if it came from the script (the autopilot's way in).
+    void input(ScriptCommand command);
+
     // Drops everything `owner` made (a discarded scene).
     void releaseOwner(Owner owner);
 
@@ -85,6 +99,8 @@ private:
     void deliverInputs();
     void deliverPlatformInput(const RawInput& in);
     void deliverCommand(const ScriptCommand& c);
+    void record(const ScriptCommand& c);
+    void checkState(const ScriptCommand& c);
     void deliverTouch(const TouchEvent& touch);
     void deliverKey(std::string_view key, bool down);
     void deliverSystem(SystemEvent event);
@@ -102,6 +118,7 @@ private:
     std::unique_ptr<Physics> physics_;
     std::unique_ptr<Widgets> widgets_;
     std::unique_ptr<Device> device_;
+    std::unique_ptr<WebView> webView_;
     std::unique_ptr<Context> app_;
     std::unique_ptr<SceneManager> scenes_;
     ListenerList<> frame_;
@@ -114,10 +131,16 @@ private:
     std::int64_t nextReading_ = 0;
     std::size_t nextCommand_ = 0;
     std::vector<RawInput> platformInput_;
+    std::vector<ScriptCommand> injected_;
+    std::size_t nextInjected_ = 0;
+    std::FILE* recording_ = nullptr;
+    std::vector<ScriptCommand> pendingChecks_;
+    int status_ = 0;
     std::vector<std::string> pendingScreenshots_, pendingDumps_;
     std::int64_t tick_ = 0;
     bool quit_ = false;
     bool touchDown_ = false;
+    bool platformTouchDown_ = false;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <sstream>
 
@@ -59,6 +60,28 @@ void expectArgs(const std::vector<std::string_view>& w, std::size_t n, int line,
 }
 
 }  // namespace
+
+std::string formatCommand(const ScriptCommand& c) {
+    char buf[96];
+    const long long t = static_cast<long long>(c.timeMs);
+    switch (c.kind) {
+        case InputKind::Tilt: std::snprintf(buf, sizeof buf, "%lld tilt %.17g", t, c.gravity); break;
+        case InputKind::Touch:
+            std::snprintf(buf, sizeof buf, "%lld touch %s %.17g %.17g", t, std::string(touchPhaseName(c.phase)).c_str(), c.x, c.y);
+            break;
+        case InputKind::Suspend: std::snprintf(buf, sizeof buf, "%lld suspend", t); break;
+        case InputKind::Resume: std::snprintf(buf, sizeof buf, "%lld resume", t); break;
+        case InputKind::Exit: std::snprintf(buf, sizeof buf, "%lld exit", t); break;
+        case InputKind::KeyDown: std::snprintf(buf, sizeof buf, "%lld keydown %s", t, c.key.c_str()); break;
+        case InputKind::KeyUp: std::snprintf(buf, sizeof buf, "%lld keyup %s", t, c.key.c_str()); break;
+        case InputKind::Alert: std::snprintf(buf, sizeof buf, "%lld alert %d", t, c.button); break;
+        case InputKind::Screenshot: std::snprintf(buf, sizeof buf, "%lld screenshot %s", t, c.file.c_str()); break;
+        case InputKind::Dump: std::snprintf(buf, sizeof buf, "%lld dump %s", t, c.file.c_str()); break;
+        case InputKind::Check: std::snprintf(buf, sizeof buf, "%lld check %s", t, c.file.c_str()); break;
+        case InputKind::Quit: std::snprintf(buf, sizeof buf, "%lld quit", t); break;
+    }
+    return buf;
+}
 
 bool isKnownKey(std::string_view name) { return std::find(kKeys.begin(), kKeys.end(), name) != kKeys.end(); }
 
@@ -149,6 +172,12 @@ std::vector<ScriptCommand> parseScript(std::string_view text) {
             expectArgs(w, 3, lineNo, "T alert N");
             c.kind = InputKind::Alert;
             c.button = parseButton(w[2], lineNo);
+        } else if (cmd == "check") {
+            expectArgs(w, 3, lineNo, "T check HASH");
+            if (w[2].size() != 16 || w[2].find_first_not_of("0123456789abcdef") != std::string_view::npos)
+                throw ScriptError(lineNo, "bad state hash '" + std::string(w[2]) + "'");
+            c.kind = InputKind::Check;
+            c.file = w[2];
         } else if (cmd == "screenshot" || cmd == "dump") {
             expectArgs(w, 3, lineNo, "T " + std::string(cmd) + " FILE");
             c.kind = cmd == "dump" ? InputKind::Dump : InputKind::Screenshot;

@@ -10,7 +10,7 @@
 namespace engine {
 
 // What an input-script line (or a recorded input) asks for.
-enum class InputKind { Tilt, Touch, Suspend, Resume, Exit, KeyDown, KeyUp, Alert, Screenshot, Dump, Quit };
+enum class InputKind { Tilt, Touch, Suspend, Resume, Exit, KeyDown, KeyUp, Alert, Screenshot, Dump, Check, Quit };
 
 struct ScriptCommand {
     std::int64_t timeMs = 0;
@@ -20,7 +20,7 @@ struct ScriptCommand {
     double x = 0, y = 0;              // Touch
     std::string key;                  // KeyDown, KeyUp
     int button = 0;                   // Alert
-    std::string file;                 // Screenshot, Dump
+    std::string file;                 // Screenshot, Dump; Check: the recorded state hash
     int line = 0;                     // where it came from
 };
 
@@ -37,6 +37,9 @@ private:
 
 // The keys a script may name.
 bool isKnownKey(std::string_view name);
+
+// The script line that gives `c` again (times in whole ms), as a recording writes it.
+std::string formatCommand(const ScriptCommand& c);
 
 // Parses an input script: one command a line, '#' starts a comment, times in ms of game
 // time that never decrease. `tap` and `key` expand to their two halves, kept in time order.

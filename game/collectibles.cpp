@@ -102,15 +102,11 @@ void reachCheckpoint(Game& game) {
     c.checkpointOnTheMove = false;
     setActive(game, c.checkpoint, false);  // it stays visible
     const int n = ++game.run.checkpointsReached;
-    const int bonus = n < 5 ? kCheckpointBonus : kCheckpointBonus * (n - 3);
-    game.ctx.trace().emit("checkpoint", engine::Json{{"n", n}, {"bonus", bonus}});
+    const int bonus = checkpointBonus(n);
     game.hud.showNotice(game.ctx, "Checkpoint Reached! +" + std::to_string(bonus));
     game.addScore(bonus);
-    for (const auto& row : kCheckpointSlowing) {
-        if (row.difficulty != game.settings.difficulty) continue;
-        const double slower = game.settings.gameMoveSpeed + row.step;
-        if (std::abs(slower) >= kSlowestScrollSpeed) game.settings.gameMoveSpeed = slower;
-    }
+    game.settings.gameMoveSpeed = speedAfterCheckpoint(game.settings.gameMoveSpeed, game.settings.difficulty);
+    game.ctx.trace().emit("checkpoint", engine::Json{{"n", n}, {"bonus", bonus}, {"speed", game.settings.gameMoveSpeed}});
 }
 
 // Every collectible reports contacts the same way: only the player's, acted on 1 ms later.
@@ -133,6 +129,26 @@ Node buildObject(Game& game, Node node, std::string_view name, const BodyShape& 
 }  // namespace
 
 std::string_view powerUpName(PowerUpKind kind) { return powerUpRow(kind).name; }
+
+int checkpointBonus(int n) { return n < 5 ? kCheckpointBonus : kCheckpointBonus * (n - 3); }
+
+double speedAfterCheckpoint(double speed, std::string_view difficulty) {
+    for (const auto& row : kCheckpointSlowing) {
+        if (row.difficulty != difficulty) continue;
+        // Each checkpoint brings the signed speed nearer to zero, but never too near.
+        const double slower = speed + row.step;
+        if (std::abs(slower) >= kSlowestScrollSpeed) return slower;
+    }
+    return speed;
+}
+
+KindChoice powerUpKindFor(std::int64_t level, int roll, int hearts) {
+    if (level < 1 || level > 4 || roll < 1 || roll > 4) return KindChoice{false, PowerUpKind::Fire, false};
+    const KindRollRow& row = kKindRolls[static_cast<std::size_t>(level - 1)];
+    PowerUpKind kind = row.byRoll[static_cast<std::size_t>(roll - 1)];
+    if (kind == PowerUpKind::Heart && hearts >= 2) kind = PowerUpKind::Fire;
+    return KindChoice{true, kind, row.advancesRoll};
+}
 
 void buildCheckpoint(Game& game) {
     auto& c = game.collectibles;
@@ -259,15 +275,11 @@ void launchStar(Game& game) {
 }
 
 void rollPowerUpKind(Game& game) {
-    const auto level = game.settings.unlockedItems;
-    if (level < 1 || level > 4) return;
-    const KindRollRow& row = kKindRolls[static_cast<std::size_t>(level - 1)];
-    const int roll = game.tables.kindRoll.peek();
-    if (row.advancesRoll) game.tables.kindRoll.next();
-    PowerUpKind kind = row.byRoll[static_cast<std::size_t>(roll - 1)];
-    if (kind == PowerUpKind::Heart && game.run.hearts >= 2) kind = PowerUpKind::Fire;
-    game.collectibles.powerUpKind = kind;
-    game.collectibles.powerUp.setFrame(static_cast<int>(kind) + 1);
+    const KindChoice choice = powerUpKindFor(game.settings.unlockedItems, game.tables.kindRoll.peek(), game.run.hearts);
+    if (!choice.changes) return;
+    if (choice.advancesRoll) game.tables.kindRoll.next();
+    game.collectibles.powerUpKind = choice.kind;
+    game.collectibles.powerUp.setFrame(static_cast<int>(choice.kind) + 1);
 }
 
 void resetGems(Game& game) {

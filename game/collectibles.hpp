@@ -89,6 +89,19 @@ void launchCheckpoint(Game& game);
 void launchStar(Game& game);
 // Sets the power-up's next kind from the unlock level and the kind roll.
 void rollPowerUpKind(Game& game);
+
+// What a kind roll gives at an unlock level: no kind below level 1 or above 4 (the kind
+// stays as it was), and whether the roll is used up.
+struct KindChoice {
+    bool changes;
+    PowerUpKind kind;
+    bool advancesRoll;
+};
+KindChoice powerUpKindFor(std::int64_t level, int roll, int hearts);
+// The bonus of the n-th checkpoint of a run.
+int checkpointBonus(int n);
+// The scroll speed after a checkpoint on `difficulty`.
+double speedAfterCheckpoint(double speed, std::string_view difficulty);
 // The run reset's gems: below the screen, shown, collectable.
 void resetGems(Game& game);
 // The run reset's power-up, bubble, checkpoint and star: parked below the screen, inert.

@@ -73,26 +73,29 @@ void endRun(Game& game) {
 
 // The common rule of a hit that costs a heart: the first one dims a heart, the last ends
 // the run. Returns false when there was no heart left to lose.
-bool loseHeart(Game& game, std::string_view by) {
+bool loseHeart(Game& game) {
     if (game.run.hearts <= 0) return false;
     if (game.run.hearts >= 2) {
         loseFirstHeart(game);
-        traceHit(game, by, "heart");
     } else {
         setHearts(game, 0);
-        traceHit(game, by, "end");
         endRun(game);
     }
     return true;
 }
 
+// The trace names each hit before its effects, so that it shows the hearts it found.
+void traceHeartHit(Game& game, std::string_view by) {
+    if (game.run.hearts > 0) traceHit(game, by, game.run.hearts >= 2 ? "heart" : "end");
+}
+
 void destroyOnContact(Game& game, Node hazard, std::string_view by, int points) {
+    traceHit(game, by, "destroyed");
     game.playEffect(Sound::Bomb);
     setActive(game, hazard, false);
     hazard.hide();
     game.addScore(points);
     playPoof(game, hazard.x(), hazard.y());
-    traceHit(game, by, "destroyed");
 }
 
 void bunnyHit(Game& game, std::size_t i) {
@@ -101,11 +104,12 @@ void bunnyHit(Game& game, std::size_t i) {
         case Protection::Invincible: traceHit(game, kBunnyNames[i], "absorbed"); return;
         case Protection::DestroyOnContact: destroyOnContact(game, sprite, kBunnyNames[i], kDestroyedBunnyPoints); return;
         case Protection::None:
+            traceHeartHit(game, kBunnyNames[i]);
             if (game.run.hearts >= 2) {
                 game.playEffect(Sound::Hurt);
                 setActive(game, sprite, false);  // it stays visible and keeps moving
             }
-            loseHeart(game, kBunnyNames[i]);
+            loseHeart(game);
             return;
     }
 }
@@ -117,19 +121,19 @@ void bombHit(Game& game) {
         case Protection::DestroyOnContact: destroyOnContact(game, bomb, "bomb", kDestroyedBunnyPoints); return;
         case Protection::None: break;
     }
+    const bool oneHeartOnly = game.settings.difficulty == "easy" && game.run.hearts >= 2;
+    traceHit(game, "bomb", oneHeartOnly ? "heart" : "end");
     setActive(game, bomb, false);
     bomb.hide();
     game.playEffect(Sound::Bomb);
     playPoof(game, bomb.x(), bomb.y());
     // On easy the bomb takes one heart like the others; on the harder difficulties all.
-    if (game.settings.difficulty == "easy" && game.run.hearts >= 2) {
+    if (oneHeartOnly) {
         loseFirstHeart(game);
         game.player.sprite.show();
-        traceHit(game, "bomb", "heart");
     } else {
         setHearts(game, 0);
         game.player.sprite.hide();
-        traceHit(game, "bomb", "end");
     }
     if (game.run.hearts <= 0) endRun(game);
 }
@@ -148,6 +152,7 @@ void roamerHit(Game& game, Roamer& roamer, std::string_view by, bool destroyable
     }
     // Not protected (the pond also drowns a destroy-on-contact player).
     if (game.run.hearts <= 0) return;
+    traceHeartHit(game, by);
     if (game.run.hearts >= 2) {
         roamer.onTheMove = false;
         setActive(game, roamer.sprite, false);  // it stays visible and travels on, inert
@@ -159,7 +164,7 @@ void roamerHit(Game& game, Roamer& roamer, std::string_view by, bool destroyable
             game.setScore(std::max<std::int64_t>(0, game.score() - penalty));
         }
     }
-    loseHeart(game, by);
+    loseHeart(game);
 }
 
 bool touchedByPlayer(const Game& game, const CollisionEvent& e) {

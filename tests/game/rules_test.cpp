@@ -1,6 +1,7 @@
 // The game's rule tables, checked as tables.
 #include <gtest/gtest.h>
 
+#include "game/collectibles.hpp"
 #include "game/hud.hpp"
 #include "game/player.hpp"
 #include "game/results.hpp"
@@ -51,6 +52,49 @@ TEST(Rules, TiltSpeedAndCharacterFallbacks) {
     EXPECT_EQ(game::characterLook("zebra").gameChar, "d");
     EXPECT_EQ(game::difficultyFor("2").difficulty, "hard");
     EXPECT_DOUBLE_EQ(game::difficultyFor("x").moveSpeed, -7.3);
+}
+
+TEST(Rules, PowerUpKindByUnlockLevelAndRoll) {
+    using game::PowerUpKind;
+    struct Case {
+        std::int64_t level;
+        int roll, hearts;
+        bool changes;
+        PowerUpKind kind;
+        bool advances;
+    };
+    const Case cases[] = {
+        {0, 3, 2, false, PowerUpKind::Fire, false},     {5, 3, 2, false, PowerUpKind::Fire, false},
+        {1, 4, 2, true, PowerUpKind::Fire, false},      {2, 2, 2, true, PowerUpKind::Fire, true},
+        {2, 3, 2, true, PowerUpKind::Invisible, true},  {3, 2, 2, true, PowerUpKind::Invisible, true},
+        {3, 4, 1, true, PowerUpKind::Electro, true},    {4, 3, 2, true, PowerUpKind::Electro, true},
+        {4, 4, 2, true, PowerUpKind::Fire, true},       {4, 4, 1, true, PowerUpKind::Heart, true},
+    };
+    for (const auto& c : cases) {
+        const auto choice = game::powerUpKindFor(c.level, c.roll, c.hearts);
+        EXPECT_EQ(choice.changes, c.changes) << c.level << "/" << c.roll;
+        if (c.changes) {
+            EXPECT_EQ(choice.kind, c.kind) << c.level << "/" << c.roll;
+        }
+        EXPECT_EQ(choice.advancesRoll, c.advances) << c.level << "/" << c.roll;
+    }
+}
+
+TEST(Rules, CheckpointBonusesAndSlowing) {
+    EXPECT_EQ(game::checkpointBonus(1), 3000);
+    EXPECT_EQ(game::checkpointBonus(4), 3000);
+    EXPECT_EQ(game::checkpointBonus(5), 6000);
+    EXPECT_EQ(game::checkpointBonus(6), 9000);
+    double hard = -8.1;
+    for (int i = 0; i < 3; ++i) hard = game::speedAfterCheckpoint(hard, "hard");
+    EXPECT_NEAR(hard, -6.6, 1e-9);
+    EXPECT_NEAR(game::speedAfterCheckpoint(-7.3, "easy"), -7.1, 1e-12);
+    EXPECT_NEAR(game::speedAfterCheckpoint(-7.7, "medium"), -7.3, 1e-12);
+    // Never nearer to zero than 2 units a frame: a long run keeps scrolling down.
+    double medium = -7.7;
+    for (int i = 0; i < 40; ++i) medium = game::speedAfterCheckpoint(medium, "medium");
+    EXPECT_LE(medium, -2.0);
+    EXPECT_GT(medium, -2.4);
 }
 
 }  // namespace

@@ -46,7 +46,9 @@ TEST(FirstLaunch, BuildsTheGameSceneAtTickZeroAndShowsItOnTheNext) {
     EXPECT_EQ(built["f"], 0);
     EXPECT_EQ(shown["f"], 1);
     EXPECT_FALSE(s.find("idle_timer", {{"enabled", false}}).is_null());
-    EXPECT_EQ(s.count("ad"), 2);  // both advertising sessions opened
+    int sessions = 0;
+    for (const auto& e : s.events("ad")) sessions += e["op"] == "session" ? 1 : 0;
+    EXPECT_EQ(sessions, 2);  // both advertising sessions opened
 }
 
 TEST(RatingPrompt, FourthLaunchAsksOverTheGameAndEachAnswerWritesItsValue) {

@@ -109,8 +109,10 @@ Session play(const TempDir& data, std::string_view script, const std::vector<std
         std::ofstream out(scriptFile);
         out << script;
     }
+    // Advertising off by default: a house card takes the touches under it. "--ads" in `args`
+    // switches it on again.
     std::vector<std::string> all{"--headless", "--seed", "1", "--data-dir", data.path().string(),
-                                 "--script", scriptFile.string(), "--trace", traceFile.string()};
+                                 "--script", scriptFile.string(), "--trace", traceFile.string(), "--no-ads"};
     all.insert(all.end(), args.begin(), args.end());
     Session s = runBinary(all);
     std::istringstream lines(slurp(traceFile));

@@ -41,8 +41,9 @@ struct Session {
     Json find(std::string_view ev, const Json& match = Json::object()) const;
 };
 
-// Runs the game binary headless on `data` with the input `script` (which should quit) and a
-// fixed seed; `args` are added to the command line. A dump written by the script to
+// Runs the game binary headless on `data` with the input `script` (which should quit), a
+// fixed seed and advertising off ("--ads" in `args` switches it on); `args` are added to
+// the command line. A dump written by the script to
 // "dump.json" lands in `data`'s sibling folder and is read with readDump().
 Session play(const TempDir& data, std::string_view script, const std::vector<std::string>& args = {});
 

@@ -1,0 +1,120 @@
+#include "app/replay.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "storage/value_files.hpp"
+
+namespace gemwood::app {
+namespace {
+
+constexpr std::string_view kHeaderMark = "#! ";
+constexpr std::size_t kMaxFileBytes = 4096;
+
+std::string toHex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out.empty() ? "-" : out;  // "-" keeps an empty file's field
+}
+
+bool fromHex(std::string_view hex, std::string& out) {
+    out.clear();
+    if (hex == "-") return true;
+    if (hex.size() % 2 != 0 || hex.size() > 2 * kMaxFileBytes) return false;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        unsigned value = 0;
+        const auto [end, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
+        if (ec != std::errc{} || end != hex.data() + i + 2) return false;
+        out += static_cast<char>(value);
+    }
+    return true;
+}
+
+std::vector<std::string_view> fields(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ') ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string formatRecordingHeader(const RecordingHeader& h) {
+    std::ostringstream out;
+    out << "# A recorded Gemwood session: gemwood --replay FILE plays it back.\n";
+    out << kHeaderMark << "seed " << h.seed << "\n";
+    out << kHeaderMark << "model " << toHex(h.model) << "\n";
+    out << kHeaderMark << "platform " << toHex(h.platform) << "\n";
+    out << kHeaderMark << "simulator " << (h.simulator ? 1 : 0) << "\n";
+    out << kHeaderMark << "ads " << (h.adsOff ? "off" : "on") << "\n";
+    for (const auto& [name, content] : h.files) out << kHeaderMark << "file " << name << " " << toHex(content) << "\n";
+    return out.str();
+}
+
+Recording parseRecording(std::string_view text) {
+    Recording r;
+    bool seeded = false;
+    int lineNo = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t nl = text.find('\n', pos);
+        const std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() : nl + 1;
+        ++lineNo;
+        if (line.substr(0, kHeaderMark.size()) != kHeaderMark) continue;
+        const auto f = fields(line.substr(kHeaderMark.size()));
+        if (f.empty()) throw engine::ScriptError(lineNo, "empty header line");
+        auto fail = [&](const std::string& what) { throw engine::ScriptError(lineNo, what); };
+        if (f[0] == "seed" && f.size() == 2) {
+            const auto [end, ec] = std::from_chars(f[1].data(), f[1].data() + f[1].size(), r.header.seed);
+            if (ec != std::errc{} || end != f[1].data() + f[1].size()) fail("bad seed");
+            seeded = true;
+        } else if (f[0] == "model" && f.size() == 2) {
+            if (!fromHex(f[1], r.header.model)) fail("bad model");
+        } else if (f[0] == "platform" && f.size() == 2) {
+            if (!fromHex(f[1], r.header.platform)) fail("bad platform");
+        } else if (f[0] == "simulator" && f.size() == 2 && (f[1] == "0" || f[1] == "1")) {
+            r.header.simulator = f[1] == "1";
+        } else if (f[0] == "ads" && f.size() == 2 && (f[1] == "on" || f[1] == "off")) {
+            r.header.adsOff = f[1] == "off";
+        } else if (f[0] == "file" && f.size() == 3) {
+            std::string content;
+            if (!storage::isValidValueFileName(f[1]) || !fromHex(f[2], content)) fail("bad value file");
+            r.header.files.emplace_back(std::string(f[1]), std::move(content));
+        } else {
+            fail("unknown header line");
+        }
+    }
+    if (!seeded) throw engine::ScriptError(0, "a recording needs a seed");
+    r.commands = engine::parseScript(text);
+    return r;
+}
+
+std::vector<std::pair<std::string, std::string>> snapshotValueFiles(const std::filesystem::path& dir) {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file(ec) || !storage::isValidValueFileName(name)) continue;
+        if (entry.file_size(ec) > kMaxFileBytes) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        files.emplace_back(name, content.str());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace gemwood::app

@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/script.hpp"
+
+namespace gemwood::app {
+
+// What a session started from, so that its recording plays back exactly: the seed, the
+// device it reported, and the value files it found.
+struct RecordingHeader {
+    std::uint64_t seed = 0;
+    std::string model = "Desktop";
+    std::string platform = "Linux";
+    bool simulator = false;
+    bool adsOff = false;
+    std::vector<std::pair<std::string, std::string>> files;  // name, content
+};
+
+struct Recording {
+    RecordingHeader header;
+    std::vector<engine::ScriptCommand> commands;  // every input, with a state check each second
+};
+
+// The header lines ("#! key value", comments to the script parser) of a new recording.
+std::string formatRecordingHeader(const RecordingHeader& header);
+// Reads a recording: its header and its script. Throws engine::ScriptError for a bad line
+// (the header's too) and for a recording without a seed.
+Recording parseRecording(std::string_view text);
+// The value files of `dir`, as a header keeps them.
+std::vector<std::pair<std::string, std::string>> snapshotValueFiles(const std::filesystem::path& dir);
+
+}  // namespace gemwood::app

@@ -1,0 +1,24 @@
+#include "scenes/credits.hpp"
+
+namespace gemwood::scenes {
+namespace {
+
+class CreditsScreen final : public engine::Scene {
+public:
+    explicit CreditsScreen(engine::Context& ctx) {
+        engine::Node picture = ctx.display().newImage(ctx.group(), "creditsbg.png", 480, 320);
+        picture.setPosition(240, 160);
+        picture.setName("creditsPicture");
+        // It acts when the touch begins, and keeps every phase of every touch to itself.
+        picture.setTouchListener([&ctx](const engine::TouchEvent& t) {
+            if (t.phase == engine::TouchPhase::Began) ctx.scenes().request("optionsScreen");
+            return true;
+        });
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<engine::Scene> makeCreditsScreen(engine::Context& ctx) { return std::make_unique<CreditsScreen>(ctx); }
+
+}  // namespace gemwood::scenes
