@@ -12,7 +12,6 @@ namespace {
 using engine::BodyShape;
 using engine::BodyType;
 using engine::CollisionEvent;
-using engine::CollisionPhase;
 using engine::Node;
 
 const GemLook& gemLook(std::string_view theme) {
@@ -21,12 +20,6 @@ const GemLook& gemLook(std::string_view theme) {
 }
 
 const PowerUpRow& powerUpRow(PowerUpKind kind) { return kPowerUps[static_cast<std::size_t>(kind)]; }
-
-bool touchedByPlayer(const Game& game, const CollisionEvent& e) {
-    return e.phase == CollisionPhase::Began && e.other == game.player.sprite;
-}
-
-void setActive(Game& game, Node node, bool active) { game.ctx.physics().setActive(node, active); }
 
 void collectGem(Game& game, Node gem) {
     auto& run = game.run;
@@ -43,7 +36,7 @@ void collectGem(Game& game, Node gem) {
     game.ctx.trace().emit("collect", engine::Json{{"what", "gem"}, {"points", points}});
     game.addScore(points);
     game.hud.showScorePopup(game.ctx, game.hud.gemPopup, std::to_string(points), gem.x(), gem.y());
-    setActive(game, gem, false);
+    game.setBodyActive(gem, false);
 }
 
 void collectStar(Game& game) {
@@ -51,7 +44,7 @@ void collectStar(Game& game) {
     game.playEffect(Sound::Gem);
     c.starOnTheMove = false;
     c.star.hide();
-    setActive(game, c.star, false);
+    game.setBodyActive(c.star, false);
     const int points = 10 * game.run.treeCycles;
     game.ctx.trace().emit("collect", engine::Json{{"what", "star"}, {"points", points}});
     game.addScore(points);
@@ -83,7 +76,7 @@ void applyPowerUp(Game& game, PowerUpKind kind) {
 
 void collectPowerUp(Game& game) {
     auto& c = game.collectibles;
-    setActive(game, c.powerUp, false);
+    game.setBodyActive(c.powerUp, false);
     c.powerUp.hide();
     game.playEffect(Sound::Pickup);
     game.hud.flashScreen(game.ctx, "pickup");
@@ -100,7 +93,7 @@ void reachCheckpoint(Game& game) {
     auto& c = game.collectibles;
     game.playEffect(Sound::Checkpoint);
     c.checkpointOnTheMove = false;
-    setActive(game, c.checkpoint, false);  // it stays visible
+    game.setBodyActive(c.checkpoint, false);  // it stays visible
     const int n = ++game.run.checkpointsReached;
     const int bonus = checkpointBonus(n);
     game.hud.showNotice(game.ctx, "Checkpoint Reached! +" + std::to_string(bonus));
@@ -112,7 +105,7 @@ void reachCheckpoint(Game& game) {
 // Every collectible reports contacts the same way: only the player's, acted on 1 ms later.
 engine::CollisionListener onContact(Game& game, void (*effect)(Game&, Node), Node self, bool onlyWhilePlaying) {
     return [&game, effect, self, onlyWhilePlaying](const CollisionEvent& e) {
-        if (!touchedByPlayer(game, e)) return;
+        if (!game.touchedByPlayer(e)) return;
         if (onlyWhilePlaying && !game.run.isPlaying) return;
         game.ctx.after(kContactEffectDelayMs, [&game, effect, self] { effect(game, self); });
     };
@@ -206,7 +199,7 @@ void moveGems(Game& game) {
             gem.setAlpha(1);
         }
         gem.setFrame(game.tables.kindRoll.next());
-        setActive(game, gem, true);
+        game.setBodyActive(gem, true);
     }
 }
 
@@ -214,12 +207,12 @@ void moveStar(Game& game) {
     auto& c = game.collectibles;
     if (!c.starOnTheMove) return;
     c.star.show();
-    setActive(game, c.star, true);
+    game.setBodyActive(c.star, true);
     c.star.setY(c.star.y() - game.settings.gameMoveSpeed);
     if (c.star.y() < kStarBottom) return;
     c.starOnTheMove = false;
     c.star.hide();
-    setActive(game, c.star, false);
+    game.setBodyActive(c.star, false);
     c.star.setPosition(game.tables.laneX.next(), kStarParkY);
 }
 
@@ -227,12 +220,12 @@ void movePowerUp(Game& game) {
     auto& c = game.collectibles;
     if (!c.powerUpOnTheMove) return;
     c.powerUp.show();
-    setActive(game, c.powerUp, true);
+    game.setBodyActive(c.powerUp, true);
     c.powerUp.setY(c.powerUp.y() - game.settings.gameMoveSpeed);
     if (c.powerUp.y() < kPowerUpBottom) return;
     c.powerUpOnTheMove = false;
     c.powerUp.hide();
-    setActive(game, c.powerUp, false);
+    game.setBodyActive(c.powerUp, false);
     c.powerUp.setPosition(game.tables.laneX.next(), kPowerUpParkY);
     rollPowerUpKind(game);
 }
@@ -245,7 +238,7 @@ void moveCheckpoint(Game& game) {
         if (bar.y() >= kCheckpointBottom) {
             c.checkpointOnTheMove = false;
             bar.hide();
-            setActive(game, bar, false);
+            game.setBodyActive(bar, false);
             bar.setPosition(kCheckpointX, kCheckpointParkY);
         }
     } else if (bar.y() < kCheckpointBottom) {
@@ -265,7 +258,7 @@ void launchCheckpoint(Game& game) {
     c.checkpoint.setPosition(kCheckpointX, kCheckpointParkY);
     c.checkpointOnTheMove = true;
     c.checkpoint.show();
-    setActive(game, c.checkpoint, true);
+    game.setBodyActive(c.checkpoint, true);
 }
 
 void launchStar(Game& game) {
@@ -290,7 +283,7 @@ void resetGems(Game& game) {
         gem.setPosition(game.tables.laneX.next(), kResetY[i]);
         gem.show();
         gem.setAlpha(1);
-        setActive(game, gem, true);
+        game.setBodyActive(gem, true);
     }
 }
 
@@ -299,16 +292,16 @@ void resetParkedCollectibles(Game& game) {
     c.powerUp.setPosition(game.tables.laneX.next(), 520);
     c.powerUpOnTheMove = false;
     c.powerUp.hide();
-    setActive(game, c.powerUp, false);
+    game.setBodyActive(c.powerUp, false);
     game.player.electroBubble.hide();
     c.checkpoint.setPosition(kCheckpointX, 600);
     c.checkpointOnTheMove = false;
     c.checkpoint.hide();
-    setActive(game, c.checkpoint, false);
+    game.setBodyActive(c.checkpoint, false);
     c.star.setPosition(game.tables.laneX.next(), 720);
     c.starOnTheMove = false;
     c.star.hide();
-    setActive(game, c.star, false);
+    game.setBodyActive(c.star, false);
 }
 
 }  // namespace gemwood::game

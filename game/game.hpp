@@ -50,6 +50,15 @@ struct Game {
     void addScore(std::int64_t points) { setScore(score() + points); }
     // Plays an effect on a free channel, only while sounds are on.
     void playEffect(Sound sound);
+    // Whether a collision report is the start of an overlap with the player.
+    bool touchedByPlayer(const engine::CollisionEvent& e) const {
+        return e.phase == engine::CollisionPhase::Began && e.other == player.sprite;
+    }
+    void setBodyActive(engine::Node node, bool active) { ctx.physics().setActive(node, active); }
+    // A menu or results button of the scene: named after its id, hidden, centred at (x, y).
+    engine::ImageButton newButton(std::string_view image, std::string_view pressed, double w, double h,
+                                  std::string_view id, double x, double y,
+                                  void (*onRelease)(Game&, engine::ImageButton));
     engine::Json state() const;
 };
 

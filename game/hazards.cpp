@@ -11,7 +11,6 @@ namespace {
 using engine::BodyShape;
 using engine::BodyType;
 using engine::CollisionEvent;
-using engine::CollisionPhase;
 using engine::Node;
 
 constexpr std::array<std::string_view, 10> kPoofFrames{"poof-f1.png", "poof-f1.png", "poof-f2.png", "poof-f2.png",
@@ -44,8 +43,6 @@ Protection protectionOf(const Player& p) {
     if (!p.isInvisible) return Protection::None;
     return p.isElectro ? Protection::DestroyOnContact : Protection::Invincible;
 }
-
-void setActive(Game& game, Node node, bool active) { game.ctx.physics().setActive(node, active); }
 
 void traceHit(Game& game, std::string_view by, std::string_view effect) {
     game.ctx.trace().emit("hit", engine::Json{{"by", by}, {"effect", effect}});
@@ -92,7 +89,7 @@ void traceHeartHit(Game& game, std::string_view by) {
 void destroyOnContact(Game& game, Node hazard, std::string_view by, int points) {
     traceHit(game, by, "destroyed");
     game.playEffect(Sound::Bomb);
-    setActive(game, hazard, false);
+    game.setBodyActive(hazard, false);
     hazard.hide();
     game.addScore(points);
     playPoof(game, hazard.x(), hazard.y());
@@ -107,7 +104,7 @@ void bunnyHit(Game& game, std::size_t i) {
             traceHeartHit(game, kBunnyNames[i]);
             if (game.run.hearts >= 2) {
                 game.playEffect(Sound::Hurt);
-                setActive(game, sprite, false);  // it stays visible and keeps moving
+                game.setBodyActive(sprite, false);  // it stays visible and keeps moving
             }
             loseHeart(game);
             return;
@@ -123,7 +120,7 @@ void bombHit(Game& game) {
     }
     const bool oneHeartOnly = game.settings.difficulty == "easy" && game.run.hearts >= 2;
     traceHit(game, "bomb", oneHeartOnly ? "heart" : "end");
-    setActive(game, bomb, false);
+    game.setBodyActive(bomb, false);
     bomb.hide();
     game.playEffect(Sound::Bomb);
     playPoof(game, bomb.x(), bomb.y());
@@ -155,7 +152,7 @@ void roamerHit(Game& game, Roamer& roamer, std::string_view by, bool destroyable
     traceHeartHit(game, by);
     if (game.run.hearts >= 2) {
         roamer.onTheMove = false;
-        setActive(game, roamer.sprite, false);  // it stays visible and travels on, inert
+        game.setBodyActive(roamer.sprite, false);  // it stays visible and travels on, inert
         game.playEffect(Sound::Hurt);
         if (destroyable) {
             int penalty = 0;
@@ -165,10 +162,6 @@ void roamerHit(Game& game, Roamer& roamer, std::string_view by, bool destroyable
         }
     }
     loseHeart(game);
-}
-
-bool touchedByPlayer(const Game& game, const CollisionEvent& e) {
-    return e.phase == CollisionPhase::Began && e.other == game.player.sprite;
 }
 
 void addHazardBody(Game& game, Node node, const BodyShape& shape, bool active, engine::CollisionListener listener) {
@@ -186,7 +179,7 @@ void buildRoamer(Game& game, Roamer& roamer, std::string_view image, double w, d
     roamer.parkY = parkY;
     Roamer* self = &roamer;
     addHazardBody(game, roamer.sprite, body, false, [&game, self, name, destroyable](const CollisionEvent& e) {
-        if (!touchedByPlayer(game, e)) return;
+        if (!game.touchedByPlayer(e)) return;
         game.ctx.after(kContactEffectDelayMs, [&game, self, name, destroyable] { roamerHit(game, *self, name, destroyable); });
     });
 }
@@ -195,21 +188,21 @@ void moveRoamer(Game& game, Roamer& r) {
     const double speed = game.settings.gameMoveSpeed;
     if (r.onTheMove) {
         r.sprite.show();
-        setActive(game, r.sprite, true);
+        game.setBodyActive(r.sprite, true);
         r.sprite.setY(r.sprite.y() - speed);
     } else if (!r.isDestroyed && r.sprite.y() < r.bottom) {
         r.sprite.setY(r.sprite.y() - speed);
-        setActive(game, r.sprite, false);
+        game.setBodyActive(r.sprite, false);
     }
     if (r.isDestroyed) {
         r.sprite.setY(r.sprite.y() - speed);
         r.sprite.hide();
-        setActive(game, r.sprite, false);
+        game.setBodyActive(r.sprite, false);
     }
     if (r.sprite.y() >= r.bottom) {
         r.onTheMove = false;
         r.sprite.hide();
-        setActive(game, r.sprite, false);
+        game.setBodyActive(r.sprite, false);
         r.isDestroyed = false;
         r.sprite.setPosition(game.tables.wideX.next(), r.parkY);
     }
@@ -243,7 +236,7 @@ void buildBomb(Game& game) {
     bomb.setPosition(game.tables.laneX.next(), kBombParkY);
     bomb.setName("bomb");
     addHazardBody(game, bomb, BodyShape::box(14, 12), true, [&game](const CollisionEvent& e) {
-        if (!touchedByPlayer(game, e)) return;
+        if (!game.touchedByPlayer(e)) return;
         game.ctx.after(kContactEffectDelayMs, [&game] { bombHit(game); });
     });
     game.hazards.bomb = bomb;
@@ -265,7 +258,7 @@ void buildBunnies(Game& game) {
         b.dSelfSpeed = speeds.atRespawn;
         // The enemies act at once, inside the report (delivered after the physics step).
         addHazardBody(game, b.sprite, BodyShape::box(14, 28), true, [&game, i](const CollisionEvent& e) {
-            if (touchedByPlayer(game, e)) bunnyHit(game, i);
+            if (game.touchedByPlayer(e)) bunnyHit(game, i);
         });
         b.animTimer = game.ctx.every(kBunnyAnimMs, [&game, &b] { toggleBunnyFrame(game, b); });
     }
@@ -277,7 +270,7 @@ void moveBomb(Game& game) {
     if (bomb.y() < kBombBottom) return;
     bomb.setPosition(game.tables.laneX.next(), kBombParkY);
     bomb.show();
-    setActive(game, bomb, true);
+    game.setBodyActive(bomb, true);
 }
 
 void moveBunnies(Game& game) {
@@ -300,7 +293,7 @@ void moveBunnies(Game& game) {
         if (b.sprite.y() < kBunnyBottom) continue;
         b.sprite.setPosition(game.tables.wideX.next(), kBunnyParkY);
         b.sprite.show();
-        setActive(game, b.sprite, true);
+        game.setBodyActive(b.sprite, true);
         b.selfSpeed = i == 2 ? kThirdBunnySpeed : b.dSelfSpeed;
     }
 }
@@ -314,14 +307,14 @@ void destroyEnemies(Game& game) {
     if (!game.run.isPlaying) return;
     auto& h = game.hazards;
     for (std::size_t i = 0; i < static_cast<std::size_t>(h.bunnyCount); ++i) {
-        setActive(game, h.bunnies[i].sprite, false);
+        game.setBodyActive(h.bunnies[i].sprite, false);
         h.bunnies[i].sprite.hide();
     }
-    setActive(game, h.bomb, false);
+    game.setBodyActive(h.bomb, false);
     h.bomb.hide();
     for (Roamer* r : {&h.bigEnemy, &h.pond}) {
         r->onTheMove = false;
-        setActive(game, r->sprite, false);
+        game.setBodyActive(r->sprite, false);
         r->isDestroyed = true;
         r->sprite.hide();
     }
@@ -333,17 +326,17 @@ void resetHazards(Game& game) {
         Bunny& b = h.bunnies[i];
         b.sprite.setPosition(game.tables.wideX.next(), kBunnyResetY[i]);
         b.sprite.show();
-        setActive(game, b.sprite, true);
+        game.setBodyActive(b.sprite, true);
         b.selfSpeed = kResetSelfSpeed;
     }
     h.bomb.setPosition(game.tables.laneX.next(), 650);
     h.bomb.show();
-    setActive(game, h.bomb, true);
+    game.setBodyActive(h.bomb, true);
     for (auto [roamer, resetY] : {std::pair{&h.bigEnemy, 900.0}, std::pair{&h.pond, 500.0}}) {
         roamer->sprite.setPosition(game.tables.wideX.next(), resetY);
         roamer->onTheMove = false;
         roamer->sprite.hide();
-        setActive(game, roamer->sprite, false);
+        game.setBodyActive(roamer->sprite, false);
         roamer->isDestroyed = false;
     }
     h.runEnded = false;

@@ -22,16 +22,6 @@ constexpr std::array kThemeMusic{ThemeMusic{"classic", Sound::ClassicMusic}, The
 
 constexpr double kOffRightX = 720, kBelowY = 600, kParkedButtonY = 625, kCornerButtonOffY = 450;
 
-ImageButton makeButton(Game& game, std::string_view image, std::string_view pressed, double w, double h,
-                       std::string_view id, double x, double y, void (*onRelease)(Game&, ImageButton)) {
-    ImageButton b = game.ctx.newImageButton(game.group, {image, pressed, w, h, id},
-                                            [&game, onRelease](ImageButton self) { onRelease(game, self); });
-    b.node().setPosition(x, y);
-    b.node().hide();
-    b.node().setName(id);
-    return b;
-}
-
 void startThemeMusic(Game& game) {
     auto& audio = game.ctx.audio();
     audio.stop(game.sounds.musicChannel);
@@ -111,12 +101,12 @@ void buildMenu(Game& game) {
     m.quickStartBanner.setPosition(kOffRightX, 84);
     m.quickStartBanner.hide();
     m.quickStartBanner.setName("quickStartBanner");
-    m.playNowButton = makeButton(game, "playnow-btn.png", "playnow-btn-over.png", 155, 59, "playNowButton", 240, kBelowY, onPlayNow);
-    m.openfeintButton = makeButton(game, "openfeint.png", "openfeint-over.png", 155, 59, "openfeintButton", 150,
+    m.playNowButton = game.newButton("playnow-btn.png", "playnow-btn-over.png", 155, 59, "playNowButton", 240, kBelowY, onPlayNow);
+    m.openfeintButton = game.newButton("openfeint.png", "openfeint-over.png", 155, 59, "openfeintButton", 150,
                                    kParkedButtonY, onLeaderboard);
-    m.helpButton = makeButton(game, "helpbtn.png", "helpbtn-over.png", 106, 36, "helpButton", 480, kCornerButtonOffY, onHelp);
+    m.helpButton = game.newButton("helpbtn.png", "helpbtn-over.png", 106, 36, "helpButton", 480, kCornerButtonOffY, onHelp);
     m.helpButton.node().setRef(RefPoint::BottomRight);
-    m.themesButton = makeButton(game, "themes-btn.png", "themes-btn-over.png", 155, 59, "themesButton", 330,
+    m.themesButton = game.newButton("themes-btn.png", "themes-btn-over.png", 155, 59, "themesButton", 330,
                                 kParkedButtonY, onThemes);
     m.topBar = game.ctx.display().newRect(game.group, 0, -160, 480, 160, engine::Color{0, 0, 0, 255});
     m.topBar.setName("topBar");

@@ -18,16 +18,6 @@ using engine::RefPoint;
 constexpr engine::Color kComboTextColor{220, 220, 220, 255};
 constexpr engine::Color kFinalScoreColor{255, 255, 255, 255};
 
-ImageButton makeButton(Game& game, std::string_view image, std::string_view pressed, double w, double h,
-                       std::string_view id, double x, double y, void (*onRelease)(Game&, ImageButton)) {
-    ImageButton b = game.ctx.newImageButton(game.group, {image, pressed, w, h, id},
-                                            [&game, onRelease](ImageButton self) { onRelease(game, self); });
-    b.node().setPosition(x, y);
-    b.node().hide();
-    b.node().setName(id);
-    return b;
-}
-
 void onTryAgain(Game& game, ImageButton button) {
     if (!button.isActive()) return;
     game.services.ads.hideFullscreenAd();
@@ -79,13 +69,13 @@ void buildResults(Game& game) {
         r.finalScoreText.setScale(0.5, 0.5);
         r.finalScoreText.setPosition(240, 93);
         r.finalScoreText.hide();
-        r.tryAgainButton = makeButton(game, "tryagain.png", "tryagain-over.png", 155, 59, "tryAgainButton", 240, 600, onTryAgain);
+        r.tryAgainButton = game.newButton("tryagain.png", "tryagain-over.png", 155, 59, "tryAgainButton", 240, 600, onTryAgain);
     }
     // The leaderboard button of the menu serves the results too, above the shade.
     game.menu.openfeintButton.node().toFront();
     if (!r.built) {
-        r.facebookButton = makeButton(game, "facebook.png", "facebook-over.png", 155, 59, "facebookButton", 330, 625, onSocial);
-        r.menuButton = makeButton(game, "menubtn.png", "menubtn-over.png", 125, 42, "menuButton", 0, 450, onMenu);
+        r.facebookButton = game.newButton("facebook.png", "facebook-over.png", 155, 59, "facebookButton", 330, 625, onSocial);
+        r.menuButton = game.newButton("menubtn.png", "menubtn-over.png", 125, 42, "menuButton", 0, 450, onMenu);
         r.menuButton.node().setRef(RefPoint::BottomLeft);
         r.built = true;
     }

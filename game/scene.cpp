@@ -87,6 +87,16 @@ std::unique_ptr<engine::Scene> makeMainGame(engine::Context& ctx, app::Services&
     return std::make_unique<MainGame>(ctx, services);
 }
 
+engine::ImageButton Game::newButton(std::string_view image, std::string_view pressed, double w, double h,
+                                   std::string_view id, double x, double y, void (*onRelease)(Game&, engine::ImageButton)) {
+    engine::ImageButton b = ctx.newImageButton(group, {image, pressed, w, h, id},
+                                               [this, onRelease](engine::ImageButton self) { onRelease(*this, self); });
+    b.node().setPosition(x, y);
+    b.node().hide();
+    b.node().setName(id);
+    return b;
+}
+
 void Game::playEffect(Sound sound) {
     if (settings.soundsOn) ctx.audio().play(sounds[sound]);
 }

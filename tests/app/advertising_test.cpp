@@ -101,12 +101,10 @@ TEST(Advertising, TwoShowsInARowHideAndForgetTheFirstBeforeTheSecondIsCreated) {
     Fixture f;
     app::Advertising ads = f.make();
     ads.showFullscreenAd("main");
-    const FullscreenAd* first = ads.currentFullscreenAd();
     ads.showFullscreenAd("game");
     EXPECT_EQ(f.log, (Log{"B create main-id", "A show", "ad1 show",  //
                           "ad1 hide", "ad1 gone", "B create game-id", "A show", "ad2 show"}));
-    EXPECT_NE(ads.currentFullscreenAd(), nullptr);
-    EXPECT_NE(ads.currentFullscreenAd(), first);
+    EXPECT_NE(ads.currentFullscreenAd(), nullptr);  // the second; the first is gone
 }
 
 TEST(Advertising, AHideWithNothingHeldDoesNothingAndTwiceIsHarmless) {

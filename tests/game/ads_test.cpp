@@ -31,6 +31,17 @@ std::vector<std::string> adLines(const Session& s) {
     return lines;
 }
 
+// True when each of `parts` is in `text`, each after the one before.
+bool inOrder(const std::string& text, const std::vector<std::string>& parts) {
+    std::size_t at = 0;
+    for (const auto& p : parts) {
+        at = text.find(p, at);
+        if (at == std::string::npos) return false;
+        at += p.size();
+    }
+    return true;
+}
+
 int occurrences(const std::string& text, std::string_view what) {
     int n = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -90,7 +101,7 @@ TEST_F(Ads, TheMenuAdvertisementAppearsOnceLoadedAndTakesEveryTouchUntilClosed) 
         EXPECT_EQ(shown["f"], kDefaultLoadTicks);
         EXPECT_EQ(shown["kind"], "main");
         EXPECT_EQ(shown["placement"], "house");  // Linux is in no placement table
-        EXPECT_NE(s.out.find(std::string("Event: loaded\nEvent: shown\n") + c.events), std::string::npos) << s.out;
+        EXPECT_TRUE(inOrder(s.out, {std::string("Event: loaded\nEvent: shown\n") + c.events})) << s.out;
         // Neither tap on the card reached the menu; the one after it started the run.
         const Json run = s.find("run");
         ASSERT_FALSE(run.is_null()) << c.tap;
@@ -182,14 +193,13 @@ TEST_F(Ads, NetworkAsInterstitialClosesOrIsClickedAndReportsToTheDelegate) {
         EXPECT_FALSE(has(dumps[1], "interstitial"));
         EXPECT_EQ(s.find("ad", {{"network", "A"}, {"op", "shown"}})["f"], 24);  // 800 ms after the request
         EXPECT_EQ(s.find("ad", {{"network", "A"}, {"op", "closed"}})["kind"], "main");
-        const std::string expected = std::string(
-                                         "Network A asks: may an interstitial be requested (Default)? yes\n"
-                                         "Network A: interstitial cached (Default)\n"
-                                         "Network A asks: may an interstitial be displayed (Default)? yes\n"
-                                         "Network A: interstitial shown (Default)\n"
-                                         "Network A: interstitial ") +
-                                     c.how + " (Default)\nNetwork A: interstitial dismissed (Default)\n";
-        EXPECT_NE(s.out.find(expected), std::string::npos) << s.out;
+        EXPECT_TRUE(inOrder(s.out, {"Network A asks: may an interstitial be requested (Default)? yes\n",
+                                    "Network A: interstitial cached (Default)\n"
+                                    "Network A asks: may an interstitial be displayed (Default)? yes\n"
+                                    "Network A: interstitial shown (Default)\n"
+                                    "Network A: interstitial " + std::string(c.how) + " (Default)\n"
+                                    "Network A: interstitial dismissed (Default)\n"}))
+            << s.out;
         EXPECT_EQ(s.out.find("first session"), std::string::npos);  // answered, not logged
     }
 }

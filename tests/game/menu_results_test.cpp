@@ -7,12 +7,6 @@
 namespace gemwood::testing {
 namespace {
 
-bool has(const Json& dump, std::string_view name) {
-    for (const auto& o : dump["objects"])
-        if (o.value("name", "") == name) return true;
-    return false;
-}
-
 TEST(Menu, SlidesInOverTheIdlingWorld) {
     TempDir data;
     const auto dumps = playWithDumps(data, "3000 quit\n", {1, 76});
@@ -48,9 +42,9 @@ TEST(Menu, PlayNowAcceptsOneReleaseAndTheMenuIsGone1200MsLater) {
     const auto dumps = playWithDumps(data, "2700 tap 240 248\n2850 tap 240 240\n5000 quit\n", {84, 118, 119}, {}, &s);
     EXPECT_EQ(s.count("run"), 2);  // one reset, one start
     EXPECT_EQ(object(dumps[0], "playNowButton")["isActive"], false);
-    EXPECT_TRUE(has(dumps[1], "playNowButton"));
+    EXPECT_TRUE(hasObject(dumps[1], "playNowButton"));
     for (const char* gone : {"playNowButton", "quickStartBanner", "themesButton", "helpButton"})
-        EXPECT_FALSE(has(dumps[2], gone)) << gone;
+        EXPECT_FALSE(hasObject(dumps[2], gone)) << gone;
     EXPECT_EQ(object(dumps[2], "openfeintButton")["visible"], false);  // kept for the results
     EXPECT_EQ(object(dumps[2], "scoreCounter")["visible"], true);
     // The theme's music replaces the menu music, fading in at half volume; the footsteps loop.

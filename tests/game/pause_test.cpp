@@ -6,12 +6,6 @@
 namespace gemwood::testing {
 namespace {
 
-bool has(const Json& dump, std::string_view name) {
-    for (const auto& o : dump["objects"])
-        if (o.value("name", "") == name) return true;
-    return false;
-}
-
 TEST(Pause, TheOverlayMarksThePowerUpsStillLocked) {
     for (int level = 0; level <= 4; ++level) {
         TempDir data;
@@ -26,8 +20,8 @@ TEST(Pause, TheOverlayMarksThePowerUpsStillLocked) {
         EXPECT_NE(s.out.find("unlocked items: " + std::to_string(level)), std::string::npos);
         // Resume takes the overlay and every mark away, shown or not.
         EXPECT_EQ(dumps[1]["state"]["isPlaying"], true);
-        EXPECT_FALSE(has(dumps[1], "pauseOverlay"));
-        for (int mark = 1; mark <= 4; ++mark) EXPECT_FALSE(has(dumps[1], "lockMark" + std::to_string(mark)));
+        EXPECT_FALSE(hasObject(dumps[1], "pauseOverlay"));
+        for (int mark = 1; mark <= 4; ++mark) EXPECT_FALSE(hasObject(dumps[1], "lockMark" + std::to_string(mark)));
     }
 }
 

@@ -159,6 +159,13 @@ std::vector<Json> playWithDumps(const TempDir& data, std::string_view script, co
     return dumps;
 }
 
+bool hasObject(const Json& dump, std::string_view name) {
+    if (dump.contains("objects"))
+        for (const auto& o : dump["objects"])
+            if (o.value("name", "") == name) return true;
+    return false;
+}
+
 Json object(const Json& dump, std::string_view name) {
     if (dump.contains("objects"))
         for (const auto& o : dump["objects"])

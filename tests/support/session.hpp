@@ -63,6 +63,8 @@ std::vector<Json> playWithDumps(const TempDir& data, std::string_view script, co
 
 // The named object of a dump; fails the test when it is missing.
 Json object(const Json& dump, std::string_view name);
+// Whether the dump holds an object of that name.
+bool hasObject(const Json& dump, std::string_view name);
 
 // The script line that taps the main menu's play button once it has slid in.
 inline constexpr std::string_view kTapPlayNow = "2700 tap 240 248\n";
