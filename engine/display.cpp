@@ -19,15 +19,6 @@ std::string_view refPointName(RefPoint ref) {
     return "center";
 }
 
-std::string_view touchPhaseName(TouchPhase phase) {
-    switch (phase) {
-        case TouchPhase::Began: return "began";
-        case TouchPhase::Moved: return "moved";
-        case TouchPhase::Ended: return "ended";
-    }
-    return "began";
-}
-
 namespace {
 
 // Where the reference point lies, as a fraction of the drawn size from the centre.

@@ -21,8 +21,12 @@ Engine::Engine(RunOptions options, Assets assets)
     widgets_ = std::make_unique<Widgets>(*display_, trace_);
     device_ = std::make_unique<Device>(options_.device, *backend_, trace_);
     webView_ = std::make_unique<WebView>(*canvas_, assets_, trace_, [this](const std::string& url) { device_->openUrl(url); });
-    display_->setOverlay([this] { webView_->draw(); },
-                         [this](const TouchEvent& touch) { return webView_->touch(touch, now()); });
+    // The page belongs to the scene on screen: while a change holds the new scene off
+    // screen, its page waits with it.
+    display_->setOverlay([this] { if (!scenes_ || !scenes_->changing()) webView_->draw(); },
+                         [this](const TouchEvent& touch) {
+                             return (!scenes_ || !scenes_->changing()) && webView_->touch(touch, now());
+                         });
     device_->random().seed(options_.device.baseSeed);
     app_ = std::make_unique<Context>(*this, kAppOwner, display_->stage());
     if (!options_.record.empty()) {

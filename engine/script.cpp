@@ -16,6 +16,9 @@ constexpr std::array kKeys{std::string_view{"left"}, std::string_view{"right"}, 
                            std::string_view{"space"}, std::string_view{"f11"}};
 constexpr std::int64_t kTapMs = 50;
 constexpr std::int64_t kKeyPressMs = 50;
+// Far beyond any session (about 31 years), yet small enough that the engine's 1/30 ms units
+// and its reading schedule stay well inside 64 bits.
+constexpr std::int64_t kMaxTimeMs = 1'000'000'000'000;
 
 std::vector<std::string_view> words(std::string_view line) {
     std::vector<std::string_view> out;
@@ -34,7 +37,14 @@ std::int64_t parseTime(std::string_view w, int line) {
     const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
     if (ec != std::errc{} || end != w.data() + w.size() || v < 0)
         throw ScriptError(line, "bad time '" + std::string(w) + "' (whole milliseconds expected)");
+    if (v > kMaxTimeMs) throw ScriptError(line, "time '" + std::string(w) + "' is too far ahead");
     return v;
+}
+
+// The time of a generated second half (a tap's end, a key's release), within the same limit.
+std::int64_t halfLater(std::int64_t timeMs, std::int64_t afterMs, int line) {
+    if (timeMs > kMaxTimeMs - afterMs) throw ScriptError(line, "too far ahead for its second half");
+    return timeMs + afterMs;
 }
 
 double parseNumber(std::string_view w, int line, std::string_view what) {
@@ -61,6 +71,16 @@ void expectArgs(const std::vector<std::string_view>& w, std::size_t n, int line,
 
 }  // namespace
 
+// Defined here rather than with the display tree so that the script parser links on its own.
+std::string_view touchPhaseName(TouchPhase phase) {
+    switch (phase) {
+        case TouchPhase::Began: return "began";
+        case TouchPhase::Moved: return "moved";
+        case TouchPhase::Ended: return "ended";
+    }
+    return "began";
+}
+
 std::string formatCommand(const ScriptCommand& c) {
     char buf[96];
     const long long t = static_cast<long long>(c.timeMs);
@@ -72,12 +92,13 @@ std::string formatCommand(const ScriptCommand& c) {
         case InputKind::Suspend: std::snprintf(buf, sizeof buf, "%lld suspend", t); break;
         case InputKind::Resume: std::snprintf(buf, sizeof buf, "%lld resume", t); break;
         case InputKind::Exit: std::snprintf(buf, sizeof buf, "%lld exit", t); break;
-        case InputKind::KeyDown: std::snprintf(buf, sizeof buf, "%lld keydown %s", t, c.key.c_str()); break;
-        case InputKind::KeyUp: std::snprintf(buf, sizeof buf, "%lld keyup %s", t, c.key.c_str()); break;
+        // Names and files of any length go in whole: a fixed buffer would cut them.
+        case InputKind::KeyDown: return std::to_string(t) + " keydown " + c.key;
+        case InputKind::KeyUp: return std::to_string(t) + " keyup " + c.key;
         case InputKind::Alert: std::snprintf(buf, sizeof buf, "%lld alert %d", t, c.button); break;
-        case InputKind::Screenshot: std::snprintf(buf, sizeof buf, "%lld screenshot %s", t, c.file.c_str()); break;
-        case InputKind::Dump: std::snprintf(buf, sizeof buf, "%lld dump %s", t, c.file.c_str()); break;
-        case InputKind::Check: std::snprintf(buf, sizeof buf, "%lld check %s", t, c.file.c_str()); break;
+        case InputKind::Screenshot: return std::to_string(t) + " screenshot " + c.file;
+        case InputKind::Dump: return std::to_string(t) + " dump " + c.file;
+        case InputKind::Check: return std::to_string(t) + " check " + c.file;
         case InputKind::Quit: std::snprintf(buf, sizeof buf, "%lld quit", t); break;
     }
     return buf;
@@ -98,6 +119,12 @@ std::vector<ScriptCommand> parseScript(std::string_view text) {
         pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
         ++lineNo;
         if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        // A NUL or another control byte would end or garble a file name on its way to the system.
+        if (std::any_of(line.begin(), line.end(), [](char ch) {
+                const auto byte = static_cast<unsigned char>(ch);
+                return (byte < 0x20 && ch != '\t' && ch != '\r') || byte == 0x7f;
+            }))
+            throw ScriptError(lineNo, "control character in the line");
         const auto w = words(line);
         if (w.empty()) continue;
         if (w.size() < 2) throw ScriptError(lineNo, "expected a time and a command");
@@ -143,7 +170,7 @@ std::vector<ScriptCommand> parseScript(std::string_view text) {
             c.y = parseNumber(w[3], lineNo, "y");
             ScriptCommand end = c;
             end.phase = TouchPhase::Ended;
-            end.timeMs = c.timeMs + kTapMs;
+            end.timeMs = halfLater(c.timeMs, kTapMs, lineNo);
             out.push_back(c);
             out.push_back(end);
             touching = true;
@@ -163,7 +190,7 @@ std::vector<ScriptCommand> parseScript(std::string_view text) {
             if (cmd == "key") {
                 ScriptCommand up = c;
                 up.kind = InputKind::KeyUp;
-                up.timeMs = c.timeMs + kKeyPressMs;
+                up.timeMs = halfLater(c.timeMs, kKeyPressMs, lineNo);
                 out.push_back(c);
                 out.push_back(up);
                 continue;

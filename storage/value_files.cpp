@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::string_view kTempPrefix = ".";
 constexpr std::string_view kTempSuffix = ".tmp";
+// Added to a failed read's line: the write skip it causes gets no line of its own.
+constexpr std::string_view kKeptUnread = "; left as it is until it can be read";
 
 // The name as it may appear inside one console line: control bytes would break the line.
 std::string printable(std::string_view name) {
@@ -81,6 +83,8 @@ std::string ValueFiles::read(std::string_view name) {
     const std::string path = pathOf(name);
     FileHandle handle{};
     const Errno openError = files_.openForRead(path, handle);
+    // Set again below when this read fails; any other outcome tells the file's state.
+    if (const auto known = unreadable_.find(name); known != unreadable_.end()) unreadable_.erase(known);
     if (openError == ENOENT) {
         // Only a file that is really absent gets its default; store() reports its own failure.
         event.created = store(name, kDefaultValue);
@@ -89,7 +93,8 @@ std::string ValueFiles::read(std::string_view name) {
         return event.text;
     }
     if (openError != 0) {
-        consoleLine(name, stepFailure("cannot read", "open", openError));
+        unreadable_.emplace(name);
+        consoleLine(name, stepFailure("cannot read", "open", openError).append(kKeptUnread));
         notify(event);
         return event.text;
     }
@@ -100,7 +105,8 @@ std::string ValueFiles::read(std::string_view name) {
     // The content is already in memory; a failing close of a read-only handle loses nothing.
     static_cast<void>(files_.close(handle));
     if (readError != 0) {
-        consoleLine(name, stepFailure("cannot read", "read", readError));
+        unreadable_.emplace(name);
+        consoleLine(name, stepFailure("cannot read", "read", readError).append(kKeptUnread));
         notify(event);
         return event.text;
     }
@@ -122,9 +128,9 @@ void ValueFiles::write(std::string_view name, std::string_view text) {
                          false};
     if (!isValidValueFileName(name)) {
         consoleLine(name, "refused to write: not a plain file name");
-    } else {
+    } else if (unreadable_.find(name) == unreadable_.end()) {
         event.ok = store(name, text);
-    }
+    }  // else skipped: the failed read has said so in its line
     notify(event);
 }
 

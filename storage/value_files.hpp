@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,8 @@ public:
 
     // Replaces the file's content with exactly `text` (through ".NAME.tmp", fsync, rename and
     // a directory fsync). On any failure the old content stays and no temporary file is left.
+    // A file whose last read failed for any reason but absence is not written at all: the "0"
+    // its reader got is no value, and storing what was computed from it could lose a record.
     void write(std::string_view name, std::string_view text);
 
     // Called after each read and write; an empty function (the default) disables it.
@@ -67,6 +70,7 @@ private:
     std::string directory_;
     FileLayer& files_;
     Observer observer_;
+    std::set<std::string, std::less<>> unreadable_;  // names whose last read failed
 };
 
 }  // namespace gemwood::storage

@@ -21,9 +21,10 @@ using engine::Time;
 using engine::TouchEvent;
 using engine::TouchPhase;
 
-// Five links of one 18-unit line each, then a long paragraph that makes the page scroll.
+// Five links of one 18-unit line each, then a long paragraph that makes the page scroll;
+// white text, so that every glyph shows on the black test screen.
 constexpr std::string_view kLinksPage = R"html(<html><head><title>links</title></head>
-<body style="margin:0; font-size:12px; line-height:18px">
+<body style="margin:0; font-size:12px; line-height:18px; color:#fff">
 <div><a href="https://example.org/a">web</a></div>
 <div><a href="HTTP://example.org/b">plain</a></div>
 <div><a href="file:///etc/passwd">file</a></div>
