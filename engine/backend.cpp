@@ -1,4 +1,5 @@
 #include "engine/backend.hpp"
+#include "engine/sdl_handles.hpp"
 
 #include <SDL.h>
 
@@ -9,21 +10,6 @@
 namespace engine {
 namespace {
 
-struct WindowDeleter {
-    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-};
-struct RendererDeleter {
-    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-};
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-struct ControllerDeleter {
-    void operator()(SDL_GameController* c) const { SDL_GameControllerClose(c); }
-};
-struct SensorDeleter {
-    void operator()(SDL_Sensor* s) const { SDL_SensorClose(s); }
-};
 
 const char* keyName(SDL_Keycode key) {
     switch (key) {
@@ -190,10 +176,10 @@ private:
         y = py * Display::kHeight / std::max(1, wh);
     }
 
-    std::unique_ptr<SDL_Window, WindowDeleter> window_;
-    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
-    std::unique_ptr<SDL_GameController, ControllerDeleter> controller_;
-    std::unique_ptr<SDL_Sensor, SensorDeleter> sensor_;
+    sdl::Window window_;
+    sdl::Renderer renderer_;
+    sdl::Controller controller_;
+    sdl::Sensor sensor_;
     std::chrono::steady_clock::time_point start_;
     bool fullscreen_ = false;
 };
@@ -220,8 +206,8 @@ public:
     void openUrl(const std::string&) override {}
 
 private:
-    std::unique_ptr<SDL_Surface, SurfaceDeleter> surface_;
-    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
+    sdl::Surface surface_;
+    sdl::Renderer renderer_;
 };
 
 }  // namespace

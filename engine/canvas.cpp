@@ -1,4 +1,5 @@
 #include "engine/canvas.hpp"
+#include "engine/sdl_handles.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -15,18 +16,9 @@
 namespace engine {
 namespace {
 
-struct TextureDeleter {
-    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
-};
-using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
-struct FontDeleter {
-    void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
-};
-using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+using TexturePtr = sdl::Texture;
+using FontPtr = sdl::Font;
+using SurfacePtr = sdl::Surface;
 
 // Labels name a bold Helvetica; Liberation Sans Bold has the same metrics and ships
 // with Debian, so ask for it by name rather than trusting what "Helvetica" resolves to.

@@ -1,4 +1,5 @@
 #include "engine/webview.hpp"
+#include "engine/sdl_handles.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -70,18 +71,9 @@ constexpr double kFlingDecayPerTick = 0.92;
 constexpr double kFlingStopPerTick = 0.5;
 constexpr std::int64_t kFlingWindowTicks = 3;  // a release this soon after the last move flings
 
-struct TextureDeleter {
-    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
-};
-using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
-struct FontDeleter {
-    void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
-};
-using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+using TexturePtr = sdl::Texture;
+using FontPtr = sdl::Font;
+using SurfacePtr = sdl::Surface;
 
 // Holds one reference on the font renderer, which counts its users: the popup's fonts are
 // closed before the last reference goes, whatever order the engine tears down in.
