@@ -58,40 +58,40 @@ Advertising::Advertising(engine::Trace& trace, const AppConfig& config, std::uni
 
 void Advertising::openSessions() {
     // The signature goes to network A and nowhere else; the trace only says whether there is one.
-    trace_.emit("ad", engine::Json{{"network", "A"}, {"op", "session"}, {"signed", !config_.interstitialAppSignature.empty()}});
+    trace_.emit("ad", [&] { return engine::Json{{"network", "A"}, {"op", "session"}, {"signed", !config_.interstitialAppSignature.empty()}}; });
     interstitials_->setIdentity(InterstitialIdentity{config_.interstitialAppId, config_.interstitialAppSignature, this,
                                                      kInterstitialAppVersion, config_.interstitialAppBundle});
     interstitials_->startSession();
-    trace_.emit("ad", engine::Json{{"network", "B"}, {"op", "session"}});
+    trace_.emit("ad", [&] { return engine::Json{{"network", "B"}, {"op", "session"}}; });
     fullscreen_->startSession(config_.fullscreenAppIds);
 }
 
 void Advertising::showFullscreenAd(std::string_view kind) {
-    trace_.emit("ad_request", engine::Json{{"op", "show"}, {"kind", kind}});
+    trace_.emit("ad_request", [&] { return engine::Json{{"op", "show"}, {"kind", kind}}; });
     hideHeld();
     if (const Placement* p = findRow<Placement>(kPlacements, kind, &Placement::kind)) {
         currentKind_ = kind;
-        trace_.emit("ad", engine::Json{{"network", "B"}, {"op", "create"}, {"kind", kind}});
+        trace_.emit("ad", [&] { return engine::Json{{"network", "B"}, {"op", "create"}, {"kind", kind}}; });
         current_ = fullscreen_->createFullscreenAd(
             [this, k = currentKind_](const FullscreenAdEvent& event) { onFullscreenEvent(k, event); }, config_.*p->table);
         interstitialKind_ = kind;
-        trace_.emit("ad", engine::Json{{"network", "A"}, {"op", "show"}, {"kind", kind}});
+        trace_.emit("ad", [&] { return engine::Json{{"network", "A"}, {"op", "show"}, {"kind", kind}}; });
         interstitials_->showInterstitial();
     }
     if (current_) {
-        trace_.emit("ad", engine::Json{{"network", "B"}, {"op", "show"}, {"kind", currentKind_}});
+        trace_.emit("ad", [&] { return engine::Json{{"network", "B"}, {"op", "show"}, {"kind", currentKind_}}; });
         current_->show();
     }
 }
 
 void Advertising::hideFullscreenAd() {
-    trace_.emit("ad_request", engine::Json{{"op", "hide"}});
+    trace_.emit("ad_request", [&] { return engine::Json{{"op", "hide"}}; });
     hideHeld();
 }
 
 void Advertising::hideHeld() {
     if (!current_) return;
-    trace_.emit("ad", engine::Json{{"network", "B"}, {"op", "hide"}, {"kind", currentKind_}});
+    trace_.emit("ad", [&] { return engine::Json{{"network", "B"}, {"op", "hide"}, {"kind", currentKind_}}; });
     // Forgotten at once: the advertisement is released, and anything it still had under way with it.
     const std::shared_ptr<FullscreenAd> held = std::move(current_);
     current_.reset();
@@ -101,9 +101,9 @@ void Advertising::hideHeld() {
 void Advertising::onFullscreenEvent(const std::string& kind, const FullscreenAdEvent& event) {
     std::printf("Event: %.*s\n", width(event.type), event.type.data());
     if (event.type == "shown")
-        trace_.emit("ad", engine::Json{{"network", "B"}, {"op", "shown"}, {"kind", kind}, {"placement", event.placement}});
+        trace_.emit("ad", [&] { return engine::Json{{"network", "B"}, {"op", "shown"}, {"kind", kind}, {"placement", event.placement}}; });
     else if (event.type == "closed")
-        trace_.emit("ad", engine::Json{{"network", "B"}, {"op", "closed"}, {"kind", kind}});
+        trace_.emit("ad", [&] { return engine::Json{{"network", "B"}, {"op", "closed"}, {"kind", kind}}; });
 }
 
 bool Advertising::ask(InterstitialQuestion question, std::string_view location) {
@@ -128,9 +128,9 @@ void Advertising::notify(InterstitialSubject subject, InterstitialNotice notice,
     std::printf("Network A: interstitial %.*s (%.*s)\n", width(name), name.data(), width(location), location.data());
     if (notice == InterstitialNotice::Shown) {
         shownInterstitialKind_ = interstitialKind_;
-        trace_.emit("ad", engine::Json{{"network", "A"}, {"op", "shown"}, {"kind", shownInterstitialKind_}});
+        trace_.emit("ad", [&] { return engine::Json{{"network", "A"}, {"op", "shown"}, {"kind", shownInterstitialKind_}}; });
     } else if (notice == InterstitialNotice::Dismissed) {
-        trace_.emit("ad", engine::Json{{"network", "A"}, {"op", "closed"}, {"kind", shownInterstitialKind_}});
+        trace_.emit("ad", [&] { return engine::Json{{"network", "A"}, {"op", "closed"}, {"kind", shownInterstitialKind_}}; });
     }
 }
 

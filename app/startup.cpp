@@ -103,7 +103,7 @@ void startUp(engine::Engine& engine, Services& services) {
     engine.scenes().request("maingame");
 }
 
-int runGame(int argc, char** argv) {
+int runGame(int argc, char** argv, const RunHooks& hooks) {
     CLI::App cli{"Gemwood: tilt to steer through the forest, collect gems, dodge the bunnies."};
     cli.set_version_flag("--version", std::string("gemwood ") + GEMWOOD_VERSION);
     bool headless = false, simulator = false, fullscreen = false, noAds = false;
@@ -167,6 +167,7 @@ int runGame(int argc, char** argv) {
 
     engine::RunOptions options;
     options.headless = headless;
+    options.profile = hooks.profile;
     if (frames >= 0) options.frames = frames;
     options.screenshot = screenshot;
     options.trace = traceFile;
@@ -238,9 +239,9 @@ int runGame(int argc, char** argv) {
         storage::ValueFiles values(documents.string(), files);
         values.setObserver([&engine](const storage::ValueFileEvent& e) {
             if (e.kind == storage::ValueFileEventKind::Read)
-                engine.trace().emit("read", engine::Json{{"file", e.file}, {"text", e.text}, {"created", e.created}});
+                engine.trace().emit("read", [&] { return engine::Json{{"file", e.file}, {"text", e.text}, {"created", e.created}}; });
             else
-                engine.trace().emit("write", engine::Json{{"file", e.file}, {"text", e.text}, {"ok", e.ok}});
+                engine.trace().emit("write", [&] { return engine::Json{{"file", e.file}, {"text", e.text}, {"ok", e.ok}}; });
         });
         const AppConfig config = loadAppConfig(defaultConfigDir());
         const std::unique_ptr<Advertising> ads = makeAdvertising(engine.app(), config, config.adsOn && !noAds);

@@ -17,7 +17,12 @@ void reportMemoryHourly(engine::Engine& engine);
 // Counts the launch in "rating.data" and asks for a store rating on the fourth.
 void checkRatingPrompt(engine::Engine& engine, Services& services);
 
+// What a caller other than the game's own main may give a run: a benchmark's profile.
+struct RunHooks {
+    engine::Profile* profile = nullptr;
+};
+
 // Parses the command line and runs the game; returns the process's exit status.
-int runGame(int argc, char** argv);
+int runGame(int argc, char** argv, const RunHooks& hooks = {});
 
 }  // namespace gemwood::app

@@ -196,7 +196,7 @@ int Audio::play(AudioHandle handle, int channel, int loops, std::int64_t fadeInM
             }
         }
     }
-    trace_.emit("sound", Json{{"name", c->name}, {"channel", channel}, {"loops", loops}, {"fade_ms", fadeInMs}});
+    trace_.emit("sound", [&] { return Json{{"name", c->name}, {"channel", channel}, {"loops", loops}, {"fade_ms", fadeInMs}}; });
     update(impl_->now);
     return channel;
 }
@@ -211,7 +211,7 @@ void Audio::stop(int channel) {
     const double volume = slot.volume;
     slot = Channel{};
     slot.volume = volume;
-    trace_.emit("stop", Json{{"channel", channel}});
+    trace_.emit("stop", [&] { return Json{{"channel", channel}}; });
 }
 
 void Audio::stopAll() {
@@ -224,14 +224,14 @@ void Audio::stopAll() {
         impl_->channels[ch] = Channel{};
         impl_->channels[ch].volume = volume;
     }
-    trace_.emit("stop", Json{{"channel", "all"}});
+    trace_.emit("stop", [&] { return Json{{"channel", "all"}}; });
 }
 
 void Audio::setVolume(int channel, double volume) {
     if (channel < 1 || channel > kChannels) return;
     impl_->channels[channel].volume = std::clamp(volume, 0.0, 1.0);
     impl_->channels[channel].appliedMix = -1;
-    trace_.emit("volume", Json{{"channel", channel}, {"value", volume}});
+    trace_.emit("volume", [&] { return Json{{"channel", channel}, {"value", volume}}; });
     update(impl_->now);
 }
 
@@ -243,7 +243,7 @@ double Audio::volume(int channel) const {
 void Audio::setMasterVolume(double volume) {
     master_ = std::clamp(volume, 0.0, 1.0);
     for (auto& c : impl_->channels) c.appliedMix = -1;
-    trace_.emit("master_volume", Json{{"value", volume}});
+    trace_.emit("master_volume", [&] { return Json{{"value", volume}}; });
     update(impl_->now);
 }
 

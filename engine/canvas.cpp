@@ -69,6 +69,22 @@ struct Canvas::Impl {
         int px = 0;
     };
     std::unordered_map<std::uint32_t, TextRaster> texts;
+    std::vector<DrawOp>* drawList = nullptr;
+
+    void copy(SDL_Texture* t, const SDL_FRect& dst, Uint8 alpha) {
+        SDL_SetTextureAlphaMod(t, alpha);
+        SDL_RenderCopyF(renderer, t, nullptr, &dst);
+        if (drawList) {
+            Uint8 r = 255, g = 255, b = 255;
+            SDL_GetTextureColorMod(t, &r, &g, &b);
+            drawList->push_back(DrawOp{t, dst.x, dst.y, dst.w, dst.h, r, g, b, alpha});
+        }
+    }
+    void fill(const SDL_FRect& dst, Color c, Uint8 alpha) {
+        SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, alpha);
+        SDL_RenderFillRectF(renderer, &dst);
+        if (drawList) drawList->push_back(DrawOp{nullptr, dst.x, dst.y, dst.w, dst.h, c.r, c.g, c.b, alpha});
+    }
 
     Impl(SDL_Renderer* r, const Assets& a) : renderer(r), assets(a) {}
 
@@ -147,23 +163,18 @@ void Canvas::clear(Color c) {
 
 void Canvas::drawTexture(int texture, const Bounds& rect, double alpha) {
     if (texture < 0 || texture >= static_cast<int>(impl_->textures.size())) return;
-    SDL_Texture* t = impl_->textures[static_cast<std::size_t>(texture)].get();
-    SDL_SetTextureAlphaMod(t, alphaByte(alpha));
-    const SDL_FRect dst = toPixels(rect, scaleX(), scaleY());
-    SDL_RenderCopyF(impl_->renderer, t, nullptr, &dst);
+    impl_->copy(impl_->textures[static_cast<std::size_t>(texture)].get(), toPixels(rect, scaleX(), scaleY()), alphaByte(alpha));
 }
 
 void Canvas::fillRect(const Bounds& rect, Color c, double alpha) {
     SDL_SetRenderDrawBlendMode(impl_->renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(impl_->renderer, c.r, c.g, c.b, alphaByte(alpha * c.a / 255.0));
-    const SDL_FRect dst = toPixels(rect, scaleX(), scaleY());
-    SDL_RenderFillRectF(impl_->renderer, &dst);
+    impl_->fill(toPixels(rect, scaleX(), scaleY()), c, alphaByte(alpha * c.a / 255.0));
 }
 
 void Canvas::fillRoundedRect(const Bounds& rect, double radius, Color c, double alpha) {
     // One pixel row at a time: each row is inset by the circle of the corner it crosses.
     SDL_SetRenderDrawBlendMode(impl_->renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(impl_->renderer, c.r, c.g, c.b, alphaByte(alpha * c.a / 255.0));
+    const Uint8 a = alphaByte(alpha * c.a / 255.0);
     const SDL_FRect px = toPixels(rect, scaleX(), scaleY());
     const double r = std::min({radius * scaleY(), px.w / 2.0, px.h / 2.0});
     const int rows = static_cast<int>(std::lround(px.h));
@@ -177,7 +188,7 @@ void Canvas::fillRoundedRect(const Bounds& rect, double radius, Color c, double 
         }
         const SDL_FRect line{static_cast<float>(px.x + inset), px.y + static_cast<float>(row),
                              static_cast<float>(px.w - 2 * inset), 1.0f};
-        SDL_RenderFillRectF(impl_->renderer, &line);
+        impl_->fill(line, c, a);
     }
 }
 
@@ -198,10 +209,12 @@ void Canvas::drawText(std::uint32_t key, std::string_view text, double fontSize,
         raster.px = pixelSize;
     }
     SDL_SetTextureColorMod(raster.texture.get(), color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(raster.texture.get(), alphaByte(alpha * color.a / 255.0));
-    const SDL_FRect dst = toPixels(rect, scaleX(), scaleY());
-    SDL_RenderCopyF(impl_->renderer, raster.texture.get(), nullptr, &dst);
+    impl_->copy(raster.texture.get(), toPixels(rect, scaleX(), scaleY()), alphaByte(alpha * color.a / 255.0));
 }
+
+void Canvas::setDrawList(std::vector<DrawOp>* list) { impl_->drawList = list; }
+
+void Canvas::flush() { SDL_RenderFlush(impl_->renderer); }
 
 void Canvas::forgetText(std::uint32_t key) { impl_->texts.erase(key); }
 

@@ -6,6 +6,7 @@
 
 #include "engine/assets.hpp"
 #include "engine/display.hpp"
+#include "engine/profile.hpp"
 
 struct SDL_Renderer;
 
@@ -50,6 +51,11 @@ public:
     bool savePng(const std::string& file);
 
     const std::string& fontFamily() const;
+
+    // Records every drawing call into `list` (null stops it), for a benchmark's floor.
+    void setDrawList(std::vector<DrawOp>* list);
+    // Waits until the renderer has finished the frame's drawing.
+    void flush();
     // The renderer everything is drawn with, for engine parts that draw for themselves.
     SDL_Renderer* renderer() const;
 

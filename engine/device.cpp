@@ -5,12 +5,12 @@
 namespace engine {
 
 void Device::setIdleTimer(bool enabled) {
-    trace_.emit("idle_timer", Json{{"enabled", enabled}});
+    trace_.emit("idle_timer", [&] { return Json{{"enabled", enabled}}; });
     backend_.setScreenSaver(enabled);
 }
 
 void Device::openUrl(const std::string& url) {
-    trace_.emit("open_url", Json{{"url", url}});
+    trace_.emit("open_url", [&] { return Json{{"url", url}}; });
     backend_.openUrl(url);
 }
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 
@@ -137,7 +138,7 @@ void Engine::runTick(const std::function<void(Engine&)>* startup) {
     // 6. Physics: positions in, one step, overlap reports out.
     physics_->step(1.0 / Time::kTicksPerSecond);
     // 7. Draw: every tick in a window; headless only when a picture is due.
-    const bool pictureDue = !pendingScreenshots_.empty();
+    const bool pictureDue = !pendingScreenshots_.empty() || (options_.profile && options_.profile->drawEveryFrame);
     if (!options_.headless || pictureDue) drawFrame();
     // 8. Screenshots and dumps.
     for (const auto& file : pendingScreenshots_) writeScreenshot(file);
@@ -160,6 +161,7 @@ void Engine::runTick(const std::function<void(Engine&)>* startup) {
     if (!options_.headless) backend_->present();
     // The safe point: objects removed during the tick are freed now.
     display_->releaseRemoved();
+    if (options_.profile && options_.profile->afterTick) options_.profile->afterTick(*this);
 }
 
 void Engine::deliverInputs() {
@@ -281,7 +283,20 @@ void Engine::deliverKey(std::string_view key, bool down) {
 
 void Engine::deliverSystem(SystemEvent event) { system_.dispatch(event); }
 
-void Engine::drawFrame() { display_->draw(); }
+void Engine::drawFrame() {
+    Profile* profile = options_.profile;
+    if (!profile) {
+        display_->draw();
+        return;
+    }
+    if (profile->captureDrawList) profile->drawList.clear();
+    canvas_->setDrawList(profile->captureDrawList ? &profile->drawList : nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    display_->draw();
+    canvas_->flush();
+    profile->drawMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    canvas_->setDrawList(nullptr);
+}
 
 bool Engine::writeScreenshot(const std::string& file) { return canvas_->savePng(file); }
 

@@ -16,6 +16,7 @@
 #include "engine/input.hpp"
 #include "engine/listeners.hpp"
 #include "engine/physics.hpp"
+#include "engine/profile.hpp"
 #include "engine/scenes.hpp"
 #include "engine/script.hpp"
 #include "engine/timers.hpp"
@@ -40,6 +41,8 @@ struct RunOptions {
     // Where every input is recorded, as script lines, with a state hash each second; the
     // file already holds the recording's header and is appended to.
     std::string record;
+    // A benchmark's view of the run; none in the game.
+    Profile* profile = nullptr;
 };
 
 // A state hash of the dump, as recordings store it: FNV-1a over its text, 16 hex digits.
@@ -69,6 +72,7 @@ public:
     Timers& timers() { return timers_; }
     Tweens& tweens() { return *tweens_; }
     SceneManager& scenes() { return *scenes_; }
+    Canvas& canvas() { return *canvas_; }
     const Assets& assets() const { return assets_; }
     bool headless() const { return options_.headless; }
     Time now() const { return Time::ofTick(tick_); }

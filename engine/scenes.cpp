@@ -12,12 +12,12 @@ void SceneManager::add(std::string name, SceneFactory factory) { factories_[std:
 
 void SceneManager::request(std::string_view name) {
     if (pending_) {
-        engine_.trace().emit("scene", Json{{"name", name}, {"op", "ignored"}});
+        engine_.trace().emit("scene", [&] { return Json{{"name", name}, {"op", "ignored"}}; });
         return;
     }
     auto factory = factories_.find(name);
     if (factory == factories_.end()) {
-        engine_.trace().emit("scene", Json{{"name", name}, {"op", "ignored"}});
+        engine_.trace().emit("scene", [&] { return Json{{"name", name}, {"op", "ignored"}}; });
         return;
     }
     auto entry = std::make_unique<Entry>();
@@ -28,12 +28,12 @@ void SceneManager::request(std::string_view name) {
     group.setX(Display::kWidth);
     entry->context = std::make_unique<Context>(engine_, owner, group);
     pending_ = std::move(entry);
-    engine_.trace().emit("scene", Json{{"name", name}, {"op", "new"}});
+    engine_.trace().emit("scene", [&] { return Json{{"name", name}, {"op", "new"}}; });
     pending_->scene = factory->second(*pending_->context);
 }
 
 void SceneManager::discard(Entry& entry) {
-    engine_.trace().emit("scene", Json{{"name", entry.name}, {"op", "clean"}});
+    engine_.trace().emit("scene", [&] { return Json{{"name", entry.name}, {"op", "clean"}}; });
     if (entry.scene) entry.scene->clean();
     entry.context->group().remove();
     engine_.releaseOwner(entry.context->owner());
@@ -45,7 +45,7 @@ void SceneManager::finishChange() {
     if (current_) discard(*current_);
     current_ = std::move(pending_);
     current_->context->group().setX(0);
-    engine_.trace().emit("scene", Json{{"name", current_->name}, {"op", "shown"}});
+    engine_.trace().emit("scene", [&] { return Json{{"name", current_->name}, {"op", "shown"}}; });
 }
 
 void SceneManager::shutdown() {

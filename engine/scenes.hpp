@@ -39,6 +39,8 @@ public:
     void shutdown();
 
     std::string_view currentName() const;
+    // The scene being changed to, or empty.
+    std::string_view pendingName() const { return pending_ ? std::string_view(pending_->name) : std::string_view{}; }
     Scene* current() const;
     Node view() const { return view_; }
 

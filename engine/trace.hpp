@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +30,13 @@ public:
 
     // Writes one line; `fields` (an object) follows t, f and ev.
     void emit(std::string_view ev, const Json& fields = Json::object());
+    // The same, with the fields built only when the trace is on: the game's hot paths call
+    // this, so that a run without a trace spends nothing on it.
+    template <typename Build>
+        requires std::is_invocable_r_v<Json, Build>
+    void emit(std::string_view ev, Build&& build) {
+        if (out_) emit(ev, build());
+    }
 
 private:
     std::FILE* out_ = nullptr;

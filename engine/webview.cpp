@@ -513,7 +513,7 @@ struct WebView::Impl {
 
     void anchorClicked(const std::string& url) {
         const bool opened = opensInBrowser(url);
-        trace.emit("webview", Json{{"op", "link"}, {"url", url}, {"opened", opened}});
+        trace.emit("webview", [&] { return Json{{"op", "link"}, {"url", url}, {"opened", opened}}; });
         if (opened && openUrl) openUrl(url);
     }
 
@@ -563,7 +563,7 @@ void WebView::close() {
     Impl& m = *impl_;
     if (!m.document) return;
     m.dropDocument();
-    m.trace.emit("webview", Json{{"op", "close"}, {"file", m.file}});
+    m.trace.emit("webview", [&] { return Json{{"op", "close"}, {"file", m.file}}; });
 }
 
 bool WebView::isOpen() const { return impl_->document != nullptr; }

@@ -90,7 +90,7 @@ ImageButton Widgets::newImageButton(Node parent, const ImageButtonSpec& spec, st
                 normal.show();
                 pressed.hide();
                 if (inside) {
-                    trace_.emit("button", Json{{"id", std::string(button.id())}});
+                    trace_.emit("button", [&] { return Json{{"id", std::string(button.id())}}; });
                     if (onRelease) onRelease(button);
                 }
                 break;
@@ -108,7 +108,7 @@ void Widgets::decorate(NodeId id, Json& out) const {
 void Widgets::showAlert(std::string_view title, std::string_view message, const std::vector<std::string>& buttons,
                         std::function<void(const AlertEvent&)> onAnswer) {
     if (alert_.open) closeAlert(AlertEvent{"cancelled", 0});
-    trace_.emit("alert", Json{{"title", title}, {"message", message}, {"buttons", buttons}});
+    trace_.emit("alert", [&] { return Json{{"title", title}, {"message", message}, {"buttons", buttons}}; });
 
     Node root = display_.newGroup(display_.topLevel());
     root.setName("alert");
@@ -177,7 +177,7 @@ bool Widgets::answerAlert(int index) {
 }
 
 void Widgets::closeAlert(const AlertEvent& event) {
-    trace_.emit("alert_answer", Json{{"button", event.index}, {"action", event.action}});
+    trace_.emit("alert_answer", [&] { return Json{{"button", event.index}, {"action", event.action}}; });
     alert_.root.remove();
     auto onAnswer = std::move(alert_.onAnswer);
     alert_ = AlertState{};

@@ -33,7 +33,7 @@ void collectGem(Game& game, Node gem) {
         game.hud.setComboPanelVisible(true);
         run.runBestCombo = std::max(run.runBestCombo, run.combo);
     }
-    game.ctx.trace().emit("collect", engine::Json{{"what", "gem"}, {"points", points}});
+    game.ctx.trace().emit("collect", [&] { return engine::Json{{"what", "gem"}, {"points", points}}; });
     game.addScore(points);
     game.hud.showScorePopup(game.ctx, game.hud.gemPopup, std::to_string(points), gem.x(), gem.y());
     game.setBodyActive(gem, false);
@@ -46,7 +46,7 @@ void collectStar(Game& game) {
     c.star.hide();
     game.setBodyActive(c.star, false);
     const int points = 10 * game.run.treeCycles;
-    game.ctx.trace().emit("collect", engine::Json{{"what", "star"}, {"points", points}});
+    game.ctx.trace().emit("collect", [&] { return engine::Json{{"what", "star"}, {"points", points}}; });
     game.addScore(points);
     game.hud.showScorePopup(game.ctx, game.hud.starPopup, std::to_string(points), c.star.x(), c.star.y());
 }
@@ -69,7 +69,7 @@ void applyPowerUp(Game& game, PowerUpKind kind) {
         case PowerUpKind::Heart:
             game.run.hearts = 2;
             game.hud.heart1.setAlpha(1);
-            game.ctx.trace().emit("hearts", engine::Json{{"value", game.run.hearts}});
+            game.ctx.trace().emit("hearts", [&] { return engine::Json{{"value", game.run.hearts}}; });
             break;
     }
 }
@@ -81,9 +81,9 @@ void collectPowerUp(Game& game) {
     game.playEffect(Sound::Pickup);
     game.hud.flashScreen(game.ctx, "pickup");
     c.powerUpOnTheMove = false;
-    game.ctx.trace().emit("collect", engine::Json{{"what", "powerUp"}, {"points", kPowerUpPoints}});
+    game.ctx.trace().emit("collect", [&] { return engine::Json{{"what", "powerUp"}, {"points", kPowerUpPoints}}; });
     game.addScore(kPowerUpPoints);
-    game.ctx.trace().emit("powerup", engine::Json{{"kind", powerUpName(c.powerUpKind)}});
+    game.ctx.trace().emit("powerup", [&] { return engine::Json{{"kind", powerUpName(c.powerUpKind)}}; });
     applyPowerUp(game, c.powerUpKind);
     game.hud.showNotice(game.ctx, powerUpRow(c.powerUpKind).notice);
     rollPowerUpKind(game);
@@ -99,7 +99,7 @@ void reachCheckpoint(Game& game) {
     game.hud.showNotice(game.ctx, "Checkpoint Reached! +" + std::to_string(bonus));
     game.addScore(bonus);
     game.settings.gameMoveSpeed = speedAfterCheckpoint(game.settings.gameMoveSpeed, game.settings.difficulty);
-    game.ctx.trace().emit("checkpoint", engine::Json{{"n", n}, {"bonus", bonus}, {"speed", game.settings.gameMoveSpeed}});
+    game.ctx.trace().emit("checkpoint", [&] { return engine::Json{{"n", n}, {"bonus", bonus}, {"speed", game.settings.gameMoveSpeed}}; });
 }
 
 // Every collectible reports contacts the same way: only the player's, acted on 1 ms later.

@@ -45,12 +45,12 @@ Protection protectionOf(const Player& p) {
 }
 
 void traceHit(Game& game, std::string_view by, std::string_view effect) {
-    game.ctx.trace().emit("hit", engine::Json{{"by", by}, {"effect", effect}});
+    game.ctx.trace().emit("hit", [&] { return engine::Json{{"by", by}, {"effect", effect}}; });
 }
 
 void setHearts(Game& game, int hearts) {
     game.run.hearts = hearts;
-    game.ctx.trace().emit("hearts", engine::Json{{"value", hearts}});
+    game.ctx.trace().emit("hearts", [&] { return engine::Json{{"value", hearts}}; });
 }
 
 void loseFirstHeart(Game& game) {

@@ -103,7 +103,7 @@ void ScoreCounter::init(double x, double y) {
 
 void ScoreCounter::setScore(std::int64_t score) {
     score_ = score;
-    if (ctx_) ctx_->trace().emit("score", engine::Json{{"value", score}});
+    if (ctx_) ctx_->trace().emit("score", [&] { return engine::Json{{"value", score}}; });
     update();
 }
 
@@ -146,6 +146,7 @@ void Hud::build(engine::Context& ctx, Node group, std::string_view difficulty, s
         flash.hide();
     }
     bestLabel = named(halfScaleText(ctx, group, formatThousands(bestScore), 30, Color{0, 0, 0, 255}), "bestLabel");
+    bestLabelValue = bestScore;
     setBestLabel(bestScore);
 
     comboBox = named(d.newRoundedRect(group, 30, 31, 122, 28, 5, Color{0, 0, 0, 255}), "comboBox");
@@ -199,13 +200,17 @@ void Hud::setRunHudVisible(bool visible) {
 }
 
 void Hud::setBestLabel(std::int64_t value) {
-    bestLabel.setText(formatThousands(value));
+    // Called every frame once a run beats the best: the text is only made when it changes.
+    if (value != bestLabelValue) {
+        bestLabel.setText(formatThousands(value));
+        bestLabelValue = value;
+    }
     bestLabel.setScale(kHalf, kHalf);
     bestLabel.setPosition(kBestLabelLeft + bestLabel.width() * kHalf / 2, kBestLabelY);
 }
 
 void Hud::showNotice(engine::Context& ctx, std::string_view text) {
-    ctx.trace().emit("notice", engine::Json{{"text", text}});
+    ctx.trace().emit("notice", [&] { return engine::Json{{"text", text}}; });
     // Nothing here cancels an earlier notice: its own timers still run and may cut this
     // one short, as the banner has always behaved.
     noticeText.setText(text);
@@ -231,13 +236,13 @@ void Hud::showNotice(engine::Context& ctx, std::string_view text) {
 void Hud::flashScreen(engine::Context& ctx, std::string_view kind) {
     for (const auto& flash : kFlashes) {
         if (flash.kind != kind) continue;
-        ctx.trace().emit("flash", engine::Json{{"kind", kind}});
+        ctx.trace().emit("flash", [&] { return engine::Json{{"kind", kind}}; });
         runPulse(ctx, kind == "damage" ? damageFlash : pickupFlash, flash, 0);
     }
 }
 
 void Hud::showScorePopup(engine::Context& ctx, Node popup, std::string_view text, double x, double y) {
-    ctx.trace().emit("popup", engine::Json{{"text", text}, {"x", x}, {"y", y}});
+    ctx.trace().emit("popup", [&] { return engine::Json{{"text", text}, {"x", x}, {"y", y}}; });
     popup.setText(text);
     popup.setRef(RefPoint::Center);
     popup.setColor(kPopupColor);

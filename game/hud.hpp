@@ -52,6 +52,7 @@ struct Hud {
     engine::Node damageFlash, pickupFlash;
     engine::Node bestLabel;
     engine::Node gemPopup, starPopup;
+    std::int64_t bestLabelValue = -1;  // what bestLabel shows
 
     // Creates every object but the counter (made first of all by the scene) in drawing order.
     void build(engine::Context& ctx, engine::Node group, std::string_view difficulty, std::int64_t bestScore);

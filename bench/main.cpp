@@ -1,0 +1,267 @@
+// gemwood-bench: holds one seeded autoplay session against the floors of this machine,
+// measured in the same run: the bare physics step, and the same draw list replayed with
+// plain SDL calls.
+#include <SDL.h>
+#include <box2d/box2d.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/startup.hpp"
+#include "engine/canvas.hpp"
+#include "engine/engine.hpp"
+
+// Every heap allocation of the process is counted, to find those made per frame.
+namespace {
+std::atomic<std::uint64_t> gAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const auto i = static_cast<std::size_t>(std::min<double>(static_cast<double>(v.size() - 1), p * static_cast<double>(v.size() - 1)));
+    return v[i];
+}
+
+// A fresh data directory for each run, removed afterwards.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "gemwood-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+int runSession(const std::string& exe, std::vector<std::string> args, engine::Profile* profile,
+               const std::string& script = "") {
+    TempDir data;
+    std::vector<std::string> all{exe, "--headless", "--autoplay", "--no-ads", "--seed", "42", "--data-dir", data.path.string()};
+    if (!script.empty()) {
+        const auto file = data.path / "script.txt";
+        std::ofstream(file) << script;
+        all.push_back("--script");
+        all.push_back(file.string());
+    }
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The game prints a few console lines of its own; they are not the benchmark's.
+    std::fflush(stdout);
+    const int saved = dup(1);
+    if (std::FILE* devnull = std::fopen("/dev/null", "w")) {
+        dup2(fileno(devnull), 1);
+        std::fclose(devnull);
+    }
+    const int status = gemwood::app::runGame(static_cast<int>(all.size()), argv.data(), {profile});
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    return status;
+}
+
+// The floor of the simulation: a bare Box2D step of the bodies a run has (the player and
+// eleven sensors), each moved by position before the step as the game moves them.
+double barePhysicsStepMs(int steps) {
+    b2World world(b2Vec2(0, 0));
+    world.SetAllowSleeping(false);
+    std::vector<b2Body*> bodies;
+    for (int i = 0; i < 12; ++i) {
+        b2BodyDef def;
+        def.type = i == 0 ? b2_kinematicBody : b2_dynamicBody;
+        def.fixedRotation = true;
+        def.allowSleep = false;
+        b2Body* body = world.CreateBody(&def);
+        b2PolygonShape box;
+        box.SetAsBox(0.3f, 0.5f);
+        b2FixtureDef fd;
+        fd.shape = &box;
+        fd.isSensor = true;
+        fd.filter.categoryBits = i == 0 ? 2 : 4;
+        fd.filter.maskBits = i == 0 ? 6 : 3;
+        body->CreateFixture(&fd);
+        bodies.push_back(body);
+    }
+    const auto start = Clock::now();
+    for (int s = 0; s < steps; ++s) {
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            const float y = static_cast<float>((s * 7 + static_cast<int>(i) * 53) % 400) / 32.0f;
+            bodies[i]->SetTransform(b2Vec2(static_cast<float>(i) * 1.2f, i == 0 ? 6.0f : y), 0);
+        }
+        world.Step(1.0f / 30.0f, 4, 2);
+    }
+    return msSince(start) / steps;
+}
+
+// Replays a captured draw list with plain SDL calls on the same renderer and textures.
+double replayDrawList(SDL_Renderer* renderer, const std::vector<engine::DrawOp>& list) {
+    const auto start = Clock::now();
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    for (const auto& op : list) {
+        const SDL_FRect dst{op.x, op.y, op.w, op.h};
+        if (op.texture) {
+            auto* t = static_cast<SDL_Texture*>(const_cast<void*>(op.texture));
+            SDL_SetTextureColorMod(t, op.r, op.g, op.b);
+            SDL_SetTextureAlphaMod(t, op.a);
+            SDL_RenderCopyF(renderer, t, nullptr, &dst);
+        } else {
+            SDL_SetRenderDrawColor(renderer, op.r, op.g, op.b, op.a);
+            SDL_RenderFillRectF(renderer, &dst);
+        }
+    }
+    SDL_RenderFlush(renderer);
+    return msSince(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto processStart = Clock::now();
+    CLI::App cli{"gemwood-bench: simulation, drawing, allocations and start-up of one seeded autoplay session"};
+    std::string jsonFile;
+    std::int64_t simFrames = 60000, drawFrames = 1500, allocFrames = 10000;
+    cli.add_option("--json", jsonFile, "Also write the figures as one JSON object");
+    cli.add_option("--sim-frames", simFrames, "Frames of the simulation measurement");
+    cli.add_option("--draw-frames", drawFrames, "Frames of the drawing measurement");
+    cli.add_option("--alloc-frames", allocFrames, "Frames of the allocation count (after 120 of warm-up)");
+    CLI11_PARSE(cli, argc, argv);
+    const std::string exe = argv[0];
+
+    // Start-up: from the process start to the first drawn frame, with every texture and
+    // sound of the game scene loaded.
+    double startupMs = 0;
+    {
+        engine::Profile profile;
+        profile.drawEveryFrame = true;
+        bool seen = false;
+        profile.afterTick = [&](engine::Engine&) {
+            if (!seen) startupMs = msSince(processStart);
+            seen = true;
+        };
+        runSession(exe, {"--frames", "1"}, &profile);
+    }
+
+    // Simulation: the difference of a short and a long run leaves the frames alone.
+    double simFps = 0;
+    {
+        const auto t1 = Clock::now();
+        runSession(exe, {"--frames", "1000"}, nullptr);
+        const double shortMs = msSince(t1);
+        const auto t2 = Clock::now();
+        runSession(exe, {"--frames", std::to_string(1000 + simFrames)}, nullptr);
+        const double longMs = msSince(t2);
+        simFps = static_cast<double>(simFrames) / std::max(1e-6, (longMs - shortMs) / 1000.0);
+    }
+    const double stepMs = barePhysicsStepMs(200000);
+    const double simVsPhysics = (1000.0 / simFps) / stepMs;
+
+    // Drawing at 960 x 640 on the software renderer, and the same frames replayed bare.
+    std::vector<double> drawMs, floorMs;
+    {
+        engine::Profile profile;
+        profile.drawEveryFrame = true;
+        profile.captureDrawList = true;
+        profile.afterTick = [&](engine::Engine& e) {
+            if (e.tick() < 90 || profile.drawList.empty()) return;  // past the menu's slide-in
+            drawMs.push_back(profile.drawMs.back());
+            floorMs.push_back(replayDrawList(e.canvas().renderer(), profile.drawList));
+        };
+        runSession(exe, {"--frames", std::to_string(90 + drawFrames)}, &profile);
+    }
+    const double drawMedian = percentile(drawMs, 0.5), drawP99 = percentile(drawMs, 0.99);
+    const double drawVsFloor = drawMedian / std::max(1e-9, percentile(floorMs, 0.5));
+
+    // Allocations per frame in steady play, without drawing.
+    double allocsPerFrame = 0;
+    {
+        engine::Profile profile;
+        std::uint64_t atStart = 0, atEnd = 0;
+        profile.afterTick = [&](engine::Engine& e) {
+            if (e.tick() == 120) atStart = gAllocations.load();
+            if (e.tick() == 120 + allocFrames) atEnd = gAllocations.load();
+        };
+        runSession(exe, {"--frames", std::to_string(120 + allocFrames)}, &profile);
+        allocsPerFrame = static_cast<double>(atEnd - atStart) / static_cast<double>(allocFrames);
+    }
+
+    // A rebuild: from the request for the game scene (after the reload scene's wait) to the
+    // new scene's first frame. The options screen's menu button leads there.
+    double rebuildMs = 0;
+    {
+        engine::Profile profile;
+        profile.drawEveryFrame = true;
+        Clock::time_point tickStart = Clock::now(), buildTickStart{};
+        bool building = false;
+        profile.afterTick = [&](engine::Engine& e) {
+            if (building && !e.scenes().changing() && e.scenes().currentName() == "maingame" && rebuildMs == 0)
+                rebuildMs = msSince(buildTickStart);
+            if (!building && e.scenes().pendingName() == "maingame" && e.tick() > 10) {
+                building = true;
+                buildTickStart = tickStart;
+            }
+            tickStart = Clock::now();
+        };
+        runSession(exe, {"--frames", "200"}, &profile, "2100 tap 330 174\n3200 tap 62 299\n");
+    }
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakRssMib = static_cast<double>(usage.ru_maxrss) / 1024.0;
+
+    std::printf("%-18s %12s   %s\n", "figure", "value", "goal");
+    std::printf("%-18s %12.0f   >= 50000 frames/s\n", "sim_fps", simFps);
+    std::printf("%-18s %12.2f   <= 4 (bare Box2D step %.4f ms)\n", "sim_vs_physics", simVsPhysics, stepMs);
+    std::printf("%-18s %12.3f   < 4 ms at 960x640, software\n", "draw_ms_median", drawMedian);
+    std::printf("%-18s %12.3f\n", "draw_ms_p99", drawP99);
+    std::printf("%-18s %12.2f   <= 1.2 (same draw list, plain SDL)\n", "draw_vs_floor", drawVsFloor);
+    std::printf("%-18s %12.3f   0 in steady play\n", "allocs_per_frame", allocsPerFrame);
+    std::printf("%-18s %12.1f   < 150 ms\n", "startup_ms", startupMs);
+    std::printf("%-18s %12.1f   < 30 ms\n", "rebuild_ms", rebuildMs);
+    std::printf("%-18s %12.1f   < 64 MiB\n", "peak_rss_mib", peakRssMib);
+
+    if (!jsonFile.empty()) {
+        nlohmann::ordered_json out{{"sim_fps", simFps},           {"sim_vs_physics", simVsPhysics},
+                                   {"draw_ms_median", drawMedian}, {"draw_ms_p99", drawP99},
+                                   {"draw_vs_floor", drawVsFloor}, {"allocs_per_frame", allocsPerFrame},
+                                   {"startup_ms", startupMs},      {"rebuild_ms", rebuildMs},
+                                   {"peak_rss_mib", peakRssMib}};
+        std::ofstream(jsonFile) << out.dump(2) << "\n";
+    }
+    return 0;
+}
