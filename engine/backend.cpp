@@ -36,6 +36,14 @@ public:
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) != 0)
             throw std::runtime_error(std::string("cannot open a display (") + SDL_GetError() +
                                      "); run with --headless to play without a window");
+        // Without a display SDL falls back to a driver that shows nothing: the player would
+        // get an invisible game. Only a driver asked for by name may be one of those.
+        const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || *asked == '\0')) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
+            throw std::runtime_error("no display found; run with --headless to play without a window");
+        }
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_.reset(SDL_CreateWindow("Gemwood", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,

@@ -60,6 +60,7 @@ struct Canvas::Impl {
     int outW = 960, outH = 640;
     bool doubleRes = true;
     std::vector<TexturePtr> textures;
+    std::vector<bool> opaque;  // by texture: no transparent pixel
     std::unordered_map<std::string, int> textureByFile;
     std::string fontFile, fontFamily;
     std::map<int, FontPtr> fonts;  // by pixel size
@@ -134,11 +135,27 @@ SDL_Renderer* Canvas::renderer() const { return impl_->renderer; }
 int Canvas::texture(std::string_view file) {
     const std::string path = impl_->assets.resolveImage(file, impl_->doubleRes).string();
     if (auto it = impl_->textureByFile.find(path); it != impl_->textureByFile.end()) return it->second;
-    SDL_Texture* t = IMG_LoadTexture(impl_->renderer, path.c_str());
-    if (!t) throw AssetError("cannot load image " + path + ": " + IMG_GetError());
+    SurfacePtr loaded(IMG_Load(path.c_str()));
+    if (!loaded) throw AssetError("cannot load image " + path + ": " + IMG_GetError());
+    SurfacePtr surface(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    if (!surface) throw AssetError("cannot convert image " + path + ": " + SDL_GetError());
+    // A picture without a single transparent pixel is copied rather than blended when drawn
+    // at full alpha: on the software renderer that is the difference for the full-screen art.
+    bool opaque = true;
+    for (int y = 0; y < surface->h && opaque; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x)
+            if ((row[x] >> 24) != 0xFF) {
+                opaque = false;
+                break;
+            }
+    }
+    SDL_Texture* t = SDL_CreateTextureFromSurface(impl_->renderer, surface.get());
+    if (!t) throw AssetError("cannot load image " + path + ": " + SDL_GetError());
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     impl_->textures.emplace_back(t);
+    impl_->opaque.push_back(opaque);
     const int id = static_cast<int>(impl_->textures.size()) - 1;
     impl_->textureByFile.emplace(path, id);
     return id;
@@ -163,7 +180,11 @@ void Canvas::clear(Color c) {
 
 void Canvas::drawTexture(int texture, const Bounds& rect, double alpha) {
     if (texture < 0 || texture >= static_cast<int>(impl_->textures.size())) return;
-    impl_->copy(impl_->textures[static_cast<std::size_t>(texture)].get(), toPixels(rect, scaleX(), scaleY()), alphaByte(alpha));
+    SDL_Texture* t = impl_->textures[static_cast<std::size_t>(texture)].get();
+    const Uint8 a = alphaByte(alpha);
+    SDL_SetTextureBlendMode(t, a == 255 && impl_->opaque[static_cast<std::size_t>(texture)] ? SDL_BLENDMODE_NONE
+                                                                                             : SDL_BLENDMODE_BLEND);
+    impl_->copy(t, toPixels(rect, scaleX(), scaleY()), a);
 }
 
 void Canvas::fillRect(const Bounds& rect, Color c, double alpha) {
