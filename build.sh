@@ -12,6 +12,7 @@ PACKAGES=(
     liblitehtml-dev
     libcli11-dev nlohmann-json3-dev libgtest-dev
     librsvg2-bin lame
+    clang libclang-rt-14-dev
 )
 
 install_missing() {
@@ -33,6 +34,38 @@ build() {  # build DIR [cmake options]
     cmake --build "$dir"
 }
 
+# Runs every libFuzzer target at once for GEMWOOD_FUZZ_SECONDS (default 300) and prints the
+# inputs each reached. New inputs stay in build-fuzz/corpus; a crash fails the run.
+fuzz() {
+    build build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DGEMWOOD_WERROR=ON -DGEMWOOD_FUZZ=ON
+    local seconds=${GEMWOOD_FUZZ_SECONDS:-300} targets=(script recording settings) pids=() total=0 failed=0
+    mkdir -p build-fuzz/crashes
+    for t in "${targets[@]}"; do
+        mkdir -p "build-fuzz/corpus/$t"
+        # The stored seeds are read, never added to; the targets' own output is closed.
+        "build-fuzz/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+            -close_fd_mask=3 -artifact_prefix="build-fuzz/crashes/$t-" \
+            "build-fuzz/corpus/$t" "tests/fuzz/corpus/$t" > "build-fuzz/fuzz-$t.log" 2>&1 &
+        pids+=($!)
+    done
+    for i in "${!targets[@]}"; do
+        local t=${targets[$i]} inputs
+        if ! wait "${pids[$i]}"; then
+            failed=1
+            echo "fuzz_$t failed (build-fuzz/fuzz-$t.log); the input is kept in build-fuzz/crashes/:"
+            for crash in build-fuzz/crashes/"$t"-*; do
+                if [ -e "$crash" ]; then "build-fuzz/tests/fuzz/fuzz_$t" "$crash" 2>&1 | head -n 25 || true; fi
+            done
+        fi
+        inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build-fuzz/fuzz-$t.log")
+        echo "fuzz_$t: ${inputs:-0} inputs in $seconds s"
+        total=$((total + ${inputs:-0}))
+    done
+    echo "fuzzing: $total inputs over ${#targets[@]} targets"
+    return "$failed"
+}
+
 jobs=$(nproc)
 
 case "${1:-}" in
@@ -51,6 +84,7 @@ case "${1:-}" in
             -DGEMWOOD_PREBUILT_ASSETS="$PWD/build/assets"
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
             ctest --test-dir build-asan --output-on-failure -j "$jobs"
+        fuzz
         ;;
     *)
         echo "usage: $0 play [game options] | test" >&2

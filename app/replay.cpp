@@ -36,13 +36,16 @@ bool fromHex(std::string_view hex, std::string& out) {
     return true;
 }
 
+// Split at the blanks the script parser also takes, so that a recording saved with CRLF
+// line ends reads as its script lines do.
 std::vector<std::string_view> fields(std::string_view line) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     std::vector<std::string_view> out;
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ') ++i;
+        while (i < line.size() && blank(line[i])) ++i;
         const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ') ++i;
+        while (i < line.size() && !blank(line[i])) ++i;
         if (i > start) out.push_back(line.substr(start, i - start));
     }
     return out;

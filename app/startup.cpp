@@ -235,8 +235,8 @@ int runGame(int argc, char** argv, const RunHooks& hooks) {
 
     try {
         engine::Engine engine(std::move(options), engine::Assets::forExecutable(argv[0]));
-        storage::PosixFileLayer files;
-        storage::ValueFiles values(documents.string(), files);
+        storage::PosixFileLayer posixFiles;
+        storage::ValueFiles values(documents.string(), hooks.files != nullptr ? *hooks.files : posixFiles);
         values.setObserver([&engine](const storage::ValueFileEvent& e) {
             if (e.kind == storage::ValueFileEventKind::Read)
                 engine.trace().emit("read", [&] { return engine::Json{{"file", e.file}, {"text", e.text}, {"created", e.created}}; });

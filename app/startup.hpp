@@ -1,6 +1,7 @@
 #pragma once
 #include "app/services.hpp"
 #include "engine/engine.hpp"
+#include "storage/file_layer.hpp"
 
 namespace gemwood::app {
 
@@ -17,9 +18,12 @@ void reportMemoryHourly(engine::Engine& engine);
 // Counts the launch in "rating.data" and asks for a store rating on the fourth.
 void checkRatingPrompt(engine::Engine& engine, Services& services);
 
-// What a caller other than the game's own main may give a run: a benchmark's profile.
+// What a caller other than the game's own main may give a run: a benchmark's profile, and
+// the file layer the value files go through (the POSIX one when none is given). Both must
+// outlive the run.
 struct RunHooks {
     engine::Profile* profile = nullptr;
+    storage::FileLayer* files = nullptr;
 };
 
 // Parses the command line and runs the game; returns the process's exit status.

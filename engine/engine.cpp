@@ -102,7 +102,9 @@ void Engine::record(const ScriptCommand& c) {
 
 std::string stateHash(const Json& dump) {
     std::uint64_t h = 1469598103934665603ull;
-    for (const char ch : dump.dump()) {
+    // A value file may hold any bytes, and they reach the state; invalid UTF-8 is replaced
+    // rather than thrown on (valid text hashes exactly as before).
+    for (const char ch : dump.dump(-1, ' ', false, Json::error_handler_t::replace)) {
         h ^= static_cast<unsigned char>(ch);
         h *= 1099511628211ull;
     }
@@ -144,7 +146,7 @@ void Engine::runTick(const std::function<void(Engine&)>* startup) {
     for (const auto& file : pendingScreenshots_) writeScreenshot(file);
     for (const auto& file : pendingDumps_) {
         std::ofstream out(file);
-        out << dump().dump(2) << '\n';
+        out << dump().dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
         if (!out) std::fprintf(stderr, "cannot write the dump %s\n", file.c_str());
     }
     pendingScreenshots_.clear();

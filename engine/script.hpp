@@ -43,7 +43,7 @@ std::string formatCommand(const ScriptCommand& c);
 
 // Parses an input script: one command a line, '#' starts a comment, times in ms of game
 // time that never decrease. `tap` and `key` expand to their two halves, kept in time order.
-// Throws ScriptError at the first bad line.
+// Throws ScriptError at the first bad line (control bytes and times past about 31 years too).
 std::vector<ScriptCommand> parseScript(std::string_view text);
 
 }  // namespace engine

@@ -29,7 +29,10 @@ public:
     void setTick(std::int64_t tick);
 
     // Writes one line; `fields` (an object) follows t, f and ev.
-    void emit(std::string_view ev, const Json& fields = Json::object());
+    void emit(std::string_view ev, const Json& fields);
+    void emit(std::string_view ev) {
+        if (out_) emit(ev, Json::object());
+    }
     // The same, with the fields built only when the trace is on: the game's hot paths call
     // this, so that a run without a trace spends nothing on it.
     template <typename Build>

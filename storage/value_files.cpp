@@ -26,15 +26,13 @@ std::string printable(std::string_view name) {
 
 std::string errnoText(Errno error) { return std::generic_category().message(error); }
 
-// One line on stderr, written with a single call so lines from elsewhere do not split it.
-void consoleLine(std::string_view name, std::string_view message) {
+std::string consoleLine(std::string_view name, std::string_view message) {
     std::string line = "gemwood: value file '";
     line += printable(name);
     line += "': ";
     line += message;
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    return line;
 }
 
 std::string stepFailure(std::string_view what, std::string_view step, Errno error) {
@@ -60,6 +58,16 @@ ValueFiles::ValueFiles(std::string directory, FileLayer& files)
 
 void ValueFiles::setObserver(Observer observer) { observer_ = std::move(observer); }
 
+void ValueFiles::report(std::string_view name, std::string_view message) {
+    std::string line = consoleLine(name, message);
+    // The same problem again (a data directory that cannot be used fails every access) tells
+    // nothing new, and would bury the first line in the long run.
+    if (!reported_.insert(line).second) return;
+    // One call, so that lines from elsewhere do not split it.
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 void ValueFiles::notify(const ValueFileEvent& event) const {
     if (observer_) observer_(event);
 }
@@ -75,7 +83,7 @@ std::string ValueFiles::read(std::string_view name) {
     ValueFileEvent event{ValueFileEventKind::Read, std::string(name), std::string(kDefaultValue),
                          false, false};
     if (!isValidValueFileName(name)) {
-        consoleLine(name, "refused to read: not a plain file name");
+        report(name, "refused to read: not a plain file name");
         notify(event);
         return event.text;
     }
@@ -94,7 +102,7 @@ std::string ValueFiles::read(std::string_view name) {
     }
     if (openError != 0) {
         unreadable_.emplace(name);
-        consoleLine(name, stepFailure("cannot read", "open", openError).append(kKeptUnread));
+        report(name, stepFailure("cannot read", "open", openError).append(kKeptUnread));
         notify(event);
         return event.text;
     }
@@ -102,16 +110,18 @@ std::string ValueFiles::read(std::string_view name) {
     // One byte past the limit tells an oversized file from one exactly at it.
     std::string content;
     const Errno readError = files_.readAll(handle, kMaxValueFileBytes + 1, content);
-    // The content is already in memory; a failing close of a read-only handle loses nothing.
-    static_cast<void>(files_.close(handle));
+    // The content is already in memory, so a failing close loses nothing; it is still a sign
+    // of a failing device worth its line.
+    const Errno closeError = files_.close(handle);
+    if (readError == 0 && closeError != 0) report(name, "read, but closing it failed: " + errnoText(closeError));
     if (readError != 0) {
         unreadable_.emplace(name);
-        consoleLine(name, stepFailure("cannot read", "read", readError).append(kKeptUnread));
+        report(name, stepFailure("cannot read", "read", readError).append(kKeptUnread));
         notify(event);
         return event.text;
     }
     if (content.size() > kMaxValueFileBytes) {
-        consoleLine(name, "ignored: larger than " + std::to_string(kMaxValueFileBytes) +
+        report(name, "ignored: larger than " + std::to_string(kMaxValueFileBytes) +
                               " bytes, so not a value");
         notify(event);
         return event.text;
@@ -127,7 +137,7 @@ void ValueFiles::write(std::string_view name, std::string_view text) {
     ValueFileEvent event{ValueFileEventKind::Write, std::string(name), std::string(text), false,
                          false};
     if (!isValidValueFileName(name)) {
-        consoleLine(name, "refused to write: not a plain file name");
+        report(name, "refused to write: not a plain file name");
     } else if (unreadable_.find(name) == unreadable_.end()) {
         event.ok = store(name, text);
     }  // else skipped: the failed read has said so in its line
@@ -137,7 +147,7 @@ void ValueFiles::write(std::string_view name, std::string_view text) {
 bool ValueFiles::store(std::string_view name, std::string_view text) {
     if (text.size() > kMaxValueFileBytes) {
         // It could never be read back as a value, so keep the old one instead.
-        consoleLine(name, "cannot write: " + std::to_string(text.size()) +
+        report(name, "cannot write: " + std::to_string(text.size()) +
                               " bytes is more than a value may hold");
         return false;
     }
@@ -145,7 +155,7 @@ bool ValueFiles::store(std::string_view name, std::string_view text) {
     const std::string target = pathOf(name);
     // rename() would replace a file we may not write, so honour its permissions first.
     if (const Errno error = files_.checkWritable(target); error != 0 && error != ENOENT) {
-        consoleLine(name, stepFailure("cannot write", "access", error));
+        report(name, stepFailure("cannot write", "access", error));
         return false;
     }
 
@@ -178,14 +188,14 @@ bool ValueFiles::store(std::string_view name, std::string_view text) {
         std::string message = stepFailure("cannot write", failedStep, error);
         if (const Errno removeError = files_.remove(temp); removeError != 0 && removeError != ENOENT)
             message += "; temporary file " + printable(tempName) + " left behind";
-        consoleLine(name, message);
+        report(name, message);
         return false;
     }
 
     // The new content is in place and will be read back; only its survival of a power cut is
     // in doubt, which is worth a line but not worth calling the write failed.
     if (const Errno syncError = files_.syncDirectory(directory_); syncError != 0)
-        consoleLine(name, stepFailure("written, but not made durable", "directory fsync", syncError));
+        report(name, stepFailure("written, but not made durable", "directory fsync", syncError));
     return true;
 }
 

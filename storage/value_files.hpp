@@ -36,7 +36,7 @@ struct ValueFileEvent {
 
 // The player's values: one short text per file in one directory. Reads never fail (a value
 // that cannot be had reads as "0") and writes replace a file atomically or not at all; each
-// problem prints one line on stderr. Not thread-safe; one owner.
+// problem prints one line on stderr, the first time it happens. Not thread-safe; one owner.
 class ValueFiles {
 public:
     using Observer = std::function<void(const ValueFileEvent&)>;
@@ -66,11 +66,14 @@ private:
     // Writes atomically; true when the new content is in place.
     bool store(std::string_view name, std::string_view text);
     void notify(const ValueFileEvent& event) const;
+    // Prints the problem's line on stderr unless the very same line was printed before.
+    void report(std::string_view name, std::string_view message);
 
     std::string directory_;
     FileLayer& files_;
     Observer observer_;
     std::set<std::string, std::less<>> unreadable_;  // names whose last read failed
+    std::set<std::string, std::less<>> reported_;    // console lines printed so far
 };
 
 }  // namespace gemwood::storage

@@ -2,6 +2,9 @@
 // player would.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "support/session.hpp"
 
 namespace gemwood::testing {
@@ -149,6 +152,49 @@ TEST(Collectibles, PointsOfGemsAndStars) {
     }
     EXPECT_TRUE(sawCombo);
     EXPECT_TRUE(sawStar);
+}
+
+}  // namespace
+}  // namespace gemwood::testing
+
+namespace gemwood::testing {
+namespace {
+
+TEST(PowerUps, ProtectionAbsorbsOrDestroysAndEachKindSaysSo) {
+    // All four kinds unlocked; the bot goes for the power-ups and the gems.
+    TempDir data;
+    data.write("nxMzUBnOeN.data", "4");
+    const Session s = play(data, "200000 quit\n", {"--autoplay-seek", "powerUp,gem1,gem2", "--seed", "5"});
+    const std::map<std::string, std::string> notices{{"fire", "Enemies Destroyed +300"}, {"invisible", "Invincibility +300"},
+                                                     {"electro", "Destroy on Contact +300"}, {"heart", "Extra Heart Earned +300"}};
+    std::set<std::string> kinds;
+    for (const auto& p : s.events("powerup")) {
+        kinds.insert(p["kind"]);
+        EXPECT_FALSE(s.find("notice", {{"text", notices.at(p["kind"])}, {"f", p["f"]}}).is_null()) << p["kind"];
+    }
+    EXPECT_GE(kinds.size(), 3u);
+    // A protected hit follows a pickup of the right kind, still in force, and a destroyed
+    // enemy pays its points in the same tick.
+    std::string protection;
+    int destroyed = 0;
+    for (const auto& e : s.trace) {
+        if (e["ev"] == "powerup" && (e["kind"] == "invisible" || e["kind"] == "electro"))
+            protection = protection == "electro" && e["kind"] == "invisible" ? "electro" : std::string(e["kind"]);
+        if (e["ev"] == "run" && e["op"] == "reset") protection.clear();
+        if (e["ev"] != "hit") continue;
+        if (e["effect"] == "destroyed") {
+            ++destroyed;
+            EXPECT_EQ(protection, "electro") << e;
+            const int points = e["by"] == "bigEnemy" ? 300 : 200;
+            const Json after = s.find("score", {{"f", e["f"]}});
+            ASSERT_FALSE(after.is_null());
+            EXPECT_GE(after["value"].get<std::int64_t>(), scoreBefore(s, e) + points) << e;
+        }
+        if (e["effect"] == "absorbed") {
+            EXPECT_FALSE(protection.empty()) << e;
+        }
+    }
+    EXPECT_GE(destroyed, 1);
 }
 
 }  // namespace

@@ -177,3 +177,25 @@ TEST(Results, TheMenuButtonRebuildsTheSceneThroughTheReloadScene) {
 
 }  // namespace
 }  // namespace gemwood::testing
+
+namespace gemwood::testing {
+namespace {
+
+TEST(Results, AnUnlockIsAnnouncedForFourSecondsBeforeTheResults) {
+    // The bot on seed 21 reaches 20000 points in its fourth run: level 0 to 2 in one run.
+    TempDir data;
+    const Session s = play(data, "610000 quit\n", {"--autoplay", "--seed", "21"});
+    const Json results = s.find("results", {{"announcement", "unlocked-invisible.png"}});
+    ASSERT_FALSE(results.is_null()) << "the bot's run no longer reaches the second unlock";
+    Json over;
+    for (const auto& e : s.events("game_over"))
+        if (e["f"] < results["f"]) over = e;
+    EXPECT_EQ(results["f"].get<int>() - over["f"].get<int>(), 120);  // 4000 ms of announcement
+    EXPECT_GE(over["score"].get<int>(), 20000);
+    EXPECT_EQ(data.read("nxMzUBnOeN.data"), "2");
+    // Only the latest level is announced, though the run passed level 1 on its way.
+    EXPECT_EQ(s.count("unlock"), 2);
+}
+
+}  // namespace
+}  // namespace gemwood::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,10 @@ public:
         for (const FileOp call : calls_) seen += call == op ? 1 : 0;
         faults_.push_back({op, error, seen + occurrence});
     }
+
+    // The `call`-th call of any operation, counted from the layer's creation (1 = the first
+    // call), fails with `error`.
+    void failCall(std::size_t call, Errno error) { faults_.push_back({std::nullopt, error, call}); }
 
     // Every call so far, in order.
     [[nodiscard]] const std::vector<FileOp>& calls() const { return calls_; }
@@ -84,9 +89,9 @@ public:
 
 private:
     struct Fault {
-        FileOp op;
+        std::optional<FileOp> op;  // none: any operation
         Errno error;
-        std::size_t atCall;  // counted over calls of `op` since the layer was made
+        std::size_t atCall;  // counted over calls of `op` (of any operation) since the layer was made
     };
 
     // Records the call and returns the errno it must fail with, or 0.
@@ -94,8 +99,10 @@ private:
         calls_.push_back(op);
         std::size_t count = 0;
         for (const FileOp call : calls_) count += call == op ? 1 : 0;
-        for (const Fault& fault : faults_)
+        for (const Fault& fault : faults_) {
             if (fault.op == op && fault.atCall == count) return fault.error;
+            if (!fault.op && fault.atCall == calls_.size()) return fault.error;
+        }
         return 0;
     }
 

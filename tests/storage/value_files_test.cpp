@@ -303,5 +303,43 @@ TEST_F(ValueFilesTest, NamesThatAreNotPlainFileNamesAreRefused) {
     EXPECT_EQ(entries(temp_.root), std::set<std::string>{"data"});
 }
 
+TEST_F(ValueFilesTest, AFileThatCouldNotBeReadIsNotOverwrittenUntilItReadsAgain) {
+    // A best score whose read failed stands as "0"; storing a score computed from that "0"
+    // would lose the record.
+    put("TiMQGcpCZv.data", "1200");
+    layer_.failOn(FileOp::OpenForRead, EIO);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(values_.read("TiMQGcpCZv.data"), "0");
+    values_.write("TiMQGcpCZv.data", "50");
+    EXPECT_EQ(lineCount(::testing::internal::GetCapturedStderr()), 1u);  // the read's, no more
+    EXPECT_EQ(contents("TiMQGcpCZv.data"), "1200");
+    EXPECT_FALSE(layer_.called(FileOp::OpenForWrite));
+    ASSERT_EQ(events_.size(), 2u);
+    EXPECT_FALSE(events_[1].ok);
+
+    EXPECT_EQ(values_.read("TiMQGcpCZv.data"), "1200");
+    values_.write("TiMQGcpCZv.data", "1300");
+    EXPECT_EQ(contents("TiMQGcpCZv.data"), "1300");
+}
+
+TEST_F(ValueFilesTest, TheSameProblemIsReportedOnce) {
+    // As when the data directory cannot be used: every access fails the same way.
+    fs::create_directory(temp_.data / "tilt.data");
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(values_.read("tilt.data"), "0");
+    for (int i = 0; i < 3; ++i) values_.write("sound.data", std::string(kMaxValueFileBytes + 1, 'y'));
+    EXPECT_EQ(lineCount(::testing::internal::GetCapturedStderr()), 2u);
+}
+
+TEST_F(ValueFilesTest, AFailingCloseAfterAReadKeepsTheTextAndSaysSo) {
+    put("char.data", "purple moe");
+    layer_.failOn(FileOp::Close, EIO);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(values_.read("char.data"), "purple moe");
+    EXPECT_EQ(lineCount(::testing::internal::GetCapturedStderr()), 1u);
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_TRUE(events_[0].ok);
+}
+
 }  // namespace
 }  // namespace gemwood::storage

@@ -75,23 +75,25 @@ Json Session::find(std::string_view ev, const Json& match) const {
     return Json();
 }
 
-Session runBinary(const std::vector<std::string>& args) {
+Session runBinary(const std::vector<std::string>& args) { return runProgram(GEMWOOD_BINARY, args); }
+
+Session runProgram(const std::filesystem::path& program, const std::vector<std::string>& args) {
     TempDir io;
     const auto outFile = io.path() / "stdout", errFile = io.path() / "stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> argv{GEMWOOD_BINARY};
+    std::vector<std::string> argv{program.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargs;
     for (auto& a : argv) cargs.push_back(a.data());
     cargs.push_back(nullptr);
     pid_t pid = 0;
     Session s;
-    if (posix_spawn(&pid, GEMWOOD_BINARY, &actions, nullptr, cargs.data(), environ) != 0) {
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, cargs.data(), environ) != 0) {
         posix_spawn_file_actions_destroy(&actions);
-        throw std::runtime_error("cannot start " GEMWOOD_BINARY);
+        throw std::runtime_error("cannot start " + program.string());
     }
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
@@ -111,8 +113,10 @@ Session play(const TempDir& data, std::string_view script, const std::vector<std
     }
     // Advertising off by default: a house card takes the touches under it. "--ads" in `args`
     // switches it on again.
-    std::vector<std::string> all{"--headless", "--seed", "1", "--data-dir", data.path().string(),
+    // The seed is 1 unless `args` names one.
+    std::vector<std::string> all{"--headless", "--data-dir", data.path().string(),
                                  "--script", scriptFile.string(), "--trace", traceFile.string(), "--no-ads"};
+    if (std::find(args.begin(), args.end(), "--seed") == args.end()) all.insert(all.end(), {"--seed", "1"});
     all.insert(all.end(), args.begin(), args.end());
     Session s = runBinary(all);
     std::istringstream lines(slurp(traceFile));

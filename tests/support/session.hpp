@@ -50,6 +50,9 @@ Session play(const TempDir& data, std::string_view script, const std::vector<std
 // Runs the binary with exactly `args` (no defaults), capturing its output.
 Session runBinary(const std::vector<std::string>& args);
 
+// Runs `program` (a copy of the binary, say) the same way, in this process's environment.
+Session runProgram(const std::filesystem::path& program, const std::vector<std::string>& args);
+
 // Reads a JSON file written by a `dump` script line.
 Json readJson(const std::filesystem::path& file);
 

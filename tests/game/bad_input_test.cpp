@@ -1,0 +1,280 @@
+// What a player's machine may throw at the game: hand-edited or damaged value files, a data
+// directory that cannot be used, a damaged asset folder, a mistyped option, no display and no
+// sound device. The game never crashes; where someone needs to know, it says so.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/session.hpp"
+
+namespace gemwood::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The texts a hand edit, a bad sector or another program may leave in a value file.
+struct BadText {
+    const char* label;
+    std::string text;
+};
+const std::vector<BadText>& badTexts() {
+    static const std::vector<BadText> texts{
+        {"empty", ""},
+        {"binary", std::string("\x00\xff\x01\x7f", 4)},
+        {"negative", "-5"},
+        {"not a number", "12abc"},
+        {"trailing newline", "1200\n"},
+    };
+    return texts;
+}
+const std::string kHuge(5000, '7');  // more than a value may hold
+
+constexpr const char* kBest = "TiMQGcpCZv.data";
+constexpr const char* kGems = "SadzCtDWmK.data";
+constexpr const char* kCombo = "UVIMSPUuCb.data";
+constexpr const char* kUnlocked = "nxMzUBnOeN.data";
+
+// Sets (or, with no value, removes) an environment variable for the test's lifetime.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) ::setenv(name, value->c_str(), 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Plays with the bot from launch past its first game over, with a dump of the built scene.
+Json playPastFirstGameOver(const TempDir& data, Session& session) {
+    TempDir io;
+    const fs::path dump = io.path() / "dump.json";
+    session = play(data, "100 dump " + dump.string() + "\n", {"--autoplay", "--frames", "1200"});
+    return fs::exists(dump) ? readJson(dump) : Json();
+}
+
+TEST(BadValueFiles, RecordsThatAreNoNumberCountAsZeroAndTheNextGameOverReplacesThem) {
+    std::vector<BadText> cases = badTexts();
+    cases.push_back({"huge", kHuge});
+    for (const BadText& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir data;
+        for (const char* file : {kBest, kGems, kCombo, kUnlocked}) data.write(file, c.text);
+        Session s;
+        const Json dump = playPastFirstGameOver(data, s);
+        ASSERT_EQ(s.status, 0) << s.err;
+        const Json& st = dump["state"];
+        for (const char* record : {"bestScore", "lifeGems", "highCombo", "unlockedItems"})
+            EXPECT_EQ(st[record], 0) << record;
+        if (c.text.size() > 4096) {
+            EXPECT_NE(s.err.find("larger than 4096 bytes"), std::string::npos) << s.err;
+        }
+
+        const Json over = s.find("game_over");
+        ASSERT_FALSE(over.is_null()) << "the bot reached no game over";
+        const std::int64_t score = over["score"], gems = over["gems"], combo = over["bestCombo"];
+        ASSERT_GT(score, 0);
+        EXPECT_EQ(data.read(kBest), std::to_string(score));
+        EXPECT_EQ(data.read(kGems), std::to_string(gems));  // nothing plus the run's gems
+        EXPECT_EQ(data.read(kCombo), combo > 0 ? std::to_string(combo) : c.text);
+        const std::string unlocked = data.read(kUnlocked);
+        EXPECT_TRUE(unlocked.size() == 1 && unlocked[0] >= '0' && unlocked[0] <= '4') << unlocked;
+    }
+}
+
+TEST(BadValueFiles, PreferencesAreTakenAsTheyStandOrKeepTheirConstructionValues) {
+    for (const BadText& c : badTexts()) {
+        SCOPED_TRACE(c.label);
+        TempDir data;
+        for (const char* file : {"tilt.data", "theme.data", "char.data", "music.data", "sound.data", "difficulty.data"})
+            data.write(file, c.text);
+        TempDir io;
+        const fs::path dump = io.path() / "dump.json";
+        // The bot plays a while with whatever look and steering the texts give.
+        const Session s = play(data, "100 dump " + dump.string() + "\n", {"--autoplay", "--frames", "600"});
+        ASSERT_EQ(s.status, 0) << s.err;
+        const Json st = readJson(dump)["state"];
+        // Compared as JSON, which shows a byte that is no UTF-8 as U+FFFD.
+        const Json asStored = Json::parse(Json(c.text).dump(-1, ' ', false, Json::error_handler_t::replace));
+        EXPECT_EQ(st["tiltSpeed"], asStored);
+        EXPECT_EQ(st["gameTheme"], asStored);
+        EXPECT_EQ(st["gameChar"], asStored);
+        EXPECT_EQ(st["musicOn"], false);
+        EXPECT_EQ(st["soundsOn"], true);
+        EXPECT_EQ(st["difficulty"], "easy");
+        for (const char* file : {"tilt.data", "theme.data", "char.data", "music.data", "sound.data", "difficulty.data"})
+            EXPECT_EQ(data.read(file), c.text) << file << " was rewritten";
+    }
+}
+
+TEST(BadValueFiles, HugePreferencesAreNoValuesAndGetTheirDefaults) {
+    TempDir data;
+    for (const char* file : {"tilt.data", "theme.data", "char.data", "music.data", "sound.data"}) data.write(file, kHuge);
+    TempDir io;
+    const fs::path dump = io.path() / "dump.json";
+    const Session s = play(data, "100 dump " + dump.string() + "\n100 quit\n");
+    ASSERT_EQ(s.status, 0) << s.err;
+    const Json st = readJson(dump)["state"];
+    EXPECT_EQ(st["tiltSpeed"], "3");
+    EXPECT_EQ(st["gameTheme"], "classic");
+    EXPECT_EQ(st["gameChar"], "d");
+    const std::vector<std::pair<std::string, std::string>> defaults{
+        {"tilt.data", "3"}, {"theme.data", "classic"}, {"char.data", "d"}, {"music.data", "no"}, {"sound.data", "yes"}};
+    for (const auto& [file, text] : defaults) {
+        EXPECT_EQ(data.read(file), text) << file;
+        EXPECT_NE(s.err.find("'" + file + "': ignored: larger than 4096 bytes"), std::string::npos) << s.err;
+    }
+}
+
+TEST(BadDataDirectory, UnderARegularFileTheGamePlaysOnWithoutRecordsAndSaysSoOnce) {
+    TempDir root;
+    root.write("file", "not a directory");
+    const std::string dataDir = (root.path() / "file" / "gemwood").string();
+    const Session s = runBinary({"--headless", "--autoplay", "--no-ads", "--seed", "1", "--frames", "6000",
+                                 "--data-dir", dataDir, "--trace", (root.path() / "trace.jsonl").string()});
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_NE(s.out.find("cannot use the data directory " + dataDir + ": records will not be kept"), std::string::npos)
+        << s.out;
+    // Every game over and every return to the menu fails again the same way: each problem
+    // is told once, not at every access.
+    std::istringstream err(s.err);
+    std::set<std::string> seen;
+    for (std::string line; std::getline(err, line);) EXPECT_TRUE(seen.insert(line).second) << "repeated: " << line;
+    EXPECT_LE(seen.size(), 15u);
+    EXPECT_EQ(root.files(), (std::vector<std::string>{"file", "trace.jsonl"}));
+    std::ifstream trace(root.path() / "trace.jsonl");
+    int gameOvers = 0;
+    for (std::string line; std::getline(trace, line);) gameOvers += line.find("\"game_over\"") != std::string::npos;
+    EXPECT_GE(gameOvers, 3);
+}
+
+// A copy of the binary next to a copy of its asset folder; everything is hard-linked where it
+// can be, except the file a case damages.
+class GameCopy {
+public:
+    GameCopy() {
+        const fs::path built = fs::path(GEMWOOD_BINARY).parent_path();
+        link(built / "gemwood", binary());
+        fs::create_directory(dir_.path() / "assets");
+        for (const auto& entry : fs::directory_iterator(built / "assets"))
+            if (entry.is_regular_file()) link(entry.path(), dir_.path() / "assets" / entry.path().filename());
+    }
+    fs::path binary() const { return dir_.path() / "gemwood"; }
+    void remove(const std::string& asset) const { fs::remove(dir_.path() / "assets" / asset); }
+    void truncate(const std::string& asset, std::uintmax_t bytes) const {
+        const fs::path file = dir_.path() / "assets" / asset;
+        const fs::path own = dir_.path() / "own-copy";
+        fs::copy_file(file, own);  // never damage the build's own file through a link
+        fs::rename(own, file);
+        fs::resize_file(file, bytes);
+    }
+
+private:
+    static void link(const fs::path& from, const fs::path& to) {
+        std::error_code ec;
+        fs::create_hard_link(from, to, ec);
+        if (ec) fs::copy_file(from, to);
+    }
+    TempDir dir_;
+};
+
+TEST(BadAssets, AMissingOrDamagedAssetStopsTheStartWithItsName) {
+    struct Case {
+        const char* asset;
+        std::optional<std::uintmax_t> truncateTo;  // none: removed
+    };
+    const Case cases[] = {{"gem.wav", std::nullopt},
+                          {"background-standard@2x.png", std::nullopt},
+                          {"bomb@2x.png", 100},
+                          {"gameover.wav", 20},
+                          {"gamemusic1.mp3", 0},
+                          {"footsteps.mp3", 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asset);
+        if (fs::exists(fs::path(GEMWOOD_INSTALLED_ASSETS) / c.asset)) GTEST_SKIP() << "an installed game has it";
+        const GameCopy game;
+        if (c.truncateTo) game.truncate(c.asset, *c.truncateTo);
+        else game.remove(c.asset);
+        TempDir data;
+        const Session s =
+            runProgram(game.binary(), {"--headless", "--no-ads", "--frames", "30", "--data-dir", data.path().string()});
+        EXPECT_EQ(s.status, 1) << s.err;
+        EXPECT_NE(s.err.find(c.asset), std::string::npos) << s.err;
+        EXPECT_EQ(s.out.find("building the main menu"), std::string::npos) << "the start went on";
+    }
+    // The untouched copy itself starts.
+    const GameCopy game;
+    TempDir data;
+    EXPECT_EQ(runProgram(game.binary(), {"--headless", "--no-ads", "--frames", "30", "--data-dir", data.path().string()})
+                  .status,
+              0);
+}
+
+TEST(BadCommandLine, UnknownOptionsAndBadValuesExitTwoWithAMessage) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentioned;
+    };
+    const Case cases[] = {{{"--no-such-option"}, "--no-such-option"},
+                          {{"--headless", "--frames", "many"}, "--frames"},
+                          {{"--headless", "--frames", "-5"}, "--frames"},
+                          {{"--headless"}, "--frames"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const Session s = runBinary(c.args);
+        EXPECT_EQ(s.status, 2);
+        EXPECT_NE(s.err.find(c.mentioned), std::string::npos) << s.err;
+        EXPECT_EQ(s.out.find("building the main menu"), std::string::npos);
+    }
+}
+
+TEST(NoDisplay, AWindowedStartSaysToUseHeadless) {
+    const ScopedEnv display("DISPLAY", std::nullopt), wayland("WAYLAND_DISPLAY", std::nullopt),
+        driver("SDL_VIDEODRIVER", std::nullopt);
+    TempDir data;
+    const Session s = runBinary({"--no-ads", "--frames", "5", "--data-dir", data.path().string()});
+    EXPECT_NE(s.status, 0);
+    EXPECT_LT(s.status, 128) << "killed by a signal";
+    EXPECT_NE(s.err.find("--headless"), std::string::npos) << s.err;
+}
+
+TEST(NoSoundDevice, TheGameRunsSilent) {
+    const ScopedEnv audio("SDL_AUDIODRIVER", "no-such-driver");
+    TempDir data;
+    // A window (on SDL's offscreen driver, asked for by name) falls back to silence.
+    {
+        const ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
+        // The system's GL driver that SDL loads for a window keeps a few allocations to the
+        // end; in the sanitizer build the leak check would fail the run for them.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+        const Session s = runBinary({"--no-ads", "--frames", "30", "--data-dir", data.path().string()});
+        EXPECT_EQ(s.status, 0) << s.err;
+        EXPECT_NE(s.out.find("no sound device"), std::string::npos) << s.out;
+    }
+    // Headless never asks for a device.
+    const Session s = play(data, "2700 tap 240 248\n4000 quit\n");
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_GT(s.count("sound"), 0);
+}
+
+}  // namespace
+}  // namespace gemwood::testing
