@@ -34,17 +34,17 @@ build() {  # build DIR [cmake options]
     cmake --build "$dir"
 }
 
-# Runs every libFuzzer target at once for GEMWOOD_FUZZ_SECONDS (default 300) and prints the
+# Runs every libFuzzer target at once for GEMWOOD_FUZZ_SECONDS (default 480) and prints the
 # inputs each reached. New inputs stay in build-fuzz/corpus; a crash fails the run.
 fuzz() {
     build build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DGEMWOOD_WERROR=ON -DGEMWOOD_FUZZ=ON
-    local seconds=${GEMWOOD_FUZZ_SECONDS:-300} targets=(script recording settings) pids=() total=0 failed=0
+    local seconds=${GEMWOOD_FUZZ_SECONDS:-480} targets=(script recording settings) pids=() total=0 failed=0
     mkdir -p build-fuzz/crashes
     for t in "${targets[@]}"; do
         mkdir -p "build-fuzz/corpus/$t"
         # The stored seeds are read, never added to; the targets' own output is closed.
-        "build-fuzz/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+        "build-fuzz/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=1024 -timeout=10 -print_final_stats=1 \
             -close_fd_mask=3 -artifact_prefix="build-fuzz/crashes/$t-" \
             "build-fuzz/corpus/$t" "tests/fuzz/corpus/$t" > "build-fuzz/fuzz-$t.log" 2>&1 &
         pids+=($!)
@@ -58,7 +58,7 @@ fuzz() {
                 if [ -e "$crash" ]; then "build-fuzz/tests/fuzz/fuzz_$t" "$crash" 2>&1 | head -n 25 || true; fi
             done
         fi
-        inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build-fuzz/fuzz-$t.log")
+        inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build-fuzz/fuzz-$t.log" | tail -n 1)
         echo "fuzz_$t: ${inputs:-0} inputs in $seconds s"
         total=$((total + ${inputs:-0}))
     done

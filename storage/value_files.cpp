@@ -121,8 +121,7 @@ std::string ValueFiles::read(std::string_view name) {
         return event.text;
     }
     if (content.size() > kMaxValueFileBytes) {
-        report(name, "ignored: larger than " + std::to_string(kMaxValueFileBytes) +
-                              " bytes, so not a value");
+        report(name, "ignored: larger than " + std::to_string(kMaxValueFileBytes) + " bytes, so not a value");
         notify(event);
         return event.text;
     }
@@ -147,8 +146,7 @@ void ValueFiles::write(std::string_view name, std::string_view text) {
 bool ValueFiles::store(std::string_view name, std::string_view text) {
     if (text.size() > kMaxValueFileBytes) {
         // It could never be read back as a value, so keep the old one instead.
-        report(name, "cannot write: " + std::to_string(text.size()) +
-                              " bytes is more than a value may hold");
+        report(name, "cannot write: " + std::to_string(text.size()) + " bytes is more than a value may hold");
         return false;
     }
 

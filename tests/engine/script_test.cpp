@@ -64,6 +64,13 @@ TEST(Script, EachMalformedLineNamesItsLineAndFault) {
         {"10 alert one\n", 1, "button"},
         {"# fine\n\n10 dump\n", 3, "expected"},
         {"10 tap 1 2 3\n", 1, "expected"},
+        // Found by fuzzing: a control byte would cut or garble a file name, and times near
+        // the 64-bit limit overflowed a tap's end and the engine's clock.
+        {"10 dump a\x01" "b\n", 1, "control character"},
+        {"10 quit\n20 screenshot shot\x7f.png\n", 2, "control character"},
+        {"1000000000001 quit\n", 1, "too far ahead"},
+        {"9223372036854775807 tap 1 2\n", 1, "too far ahead"},
+        {"999999999999 key p\n", 1, "second half"},
     };
     for (const auto& c : cases) {
         try {
@@ -75,6 +82,13 @@ TEST(Script, EachMalformedLineNamesItsLineAndFault) {
         }
     }
     EXPECT_NO_THROW(parseScript("10 tap 1 2\n60 tap 1 2\n"));  // one tap ends as the next begins
+}
+
+TEST(Script, FormattedCommandsKeepLongFileNamesWhole) {
+    const std::string name(300, 'd');
+    const auto commands = parseScript("10 dump " + name + "\n");
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(engine::formatCommand(commands[0]), "10 dump " + name);
 }
 
 }  // namespace

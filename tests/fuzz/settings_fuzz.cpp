@@ -5,10 +5,11 @@
 // clean second load must find the same settings and write nothing.
 //
 // Input: the first byte is a separator; the rest, split at it, gives the contents of the
-// fifteen value files in catalogue order (a piece of one DEL byte: that file is missing; files
-// past the last piece are missing too), then optionally a failure plan with one character per
-// file operation: '1' fails it with EIO, '2' with ENOSPC, '3' with EACCES, anything else lets
-// it succeed.
+// fifteen value files in catalogue order (a piece of one DEL byte: that file is missing; a
+// piece starting with a SOH byte: its rest repeated past the size a value may have; files past
+// the last piece are missing), then optionally a failure plan with one character per file
+// operation: '1' fails it with EIO, '2' with ENOSPC, '3' with EACCES, anything else lets it
+// succeed. Inputs stay short, so the fuzzer runs fast.
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -35,6 +36,7 @@ using gemwood::fuzz::MemoryFileLayer;
 using gemwood::game::Settings;
 
 constexpr char kMissingPiece = '\x7f';
+constexpr char kHugePiece = '\x01';
 constexpr std::string_view kDirectory = "values";
 constexpr std::size_t kFileCount = storage::kAllValueFiles.size();
 
@@ -71,8 +73,17 @@ Input split(std::string_view data) {
         if (at == std::string_view::npos) break;
         data.remove_prefix(at + 1);
     }
-    for (std::size_t i = 0; i < kFileCount && i < pieces.size(); ++i)
-        if (pieces[i] != std::string_view(&kMissingPiece, 1)) input.files[i] = std::string(pieces[i]);
+    for (std::size_t i = 0; i < kFileCount && i < pieces.size(); ++i) {
+        const std::string_view piece = pieces[i];
+        if (piece == std::string_view(&kMissingPiece, 1)) continue;
+        if (piece.empty() || piece.front() != kHugePiece) {
+            input.files[i] = std::string(piece);
+            continue;
+        }
+        const std::string_view unit = piece.size() > 1 ? piece.substr(1) : std::string_view("9");
+        std::string& huge = input.files[i].emplace();
+        while (huge.size() <= storage::kMaxValueFileBytes) huge += unit;
+    }
     if (pieces.size() > kFileCount) {
         for (const char step : pieces[kFileCount])
             input.plan.push_back(step == '1' ? EIO : step == '2' ? ENOSPC : step == '3' ? EACCES : 0);
