@@ -203,31 +203,33 @@ void moveGems(Game& game) {
     }
 }
 
+namespace {
+
+// A launched star or power-up travels, shown and armed, until its recycle height parks it
+// at a new lane above the screen; true when it was parked.
+bool moveLaunched(Game& game, Node object, bool& onTheMove, double bottom, double parkY) {
+    if (!onTheMove) return false;
+    object.show();
+    game.setBodyActive(object, true);
+    object.setY(object.y() - game.settings.gameMoveSpeed);
+    if (object.y() < bottom) return false;
+    onTheMove = false;
+    object.hide();
+    game.setBodyActive(object, false);
+    object.setPosition(game.tables.laneX.next(), parkY);
+    return true;
+}
+
+}  // namespace
+
 void moveStar(Game& game) {
     auto& c = game.collectibles;
-    if (!c.starOnTheMove) return;
-    c.star.show();
-    game.setBodyActive(c.star, true);
-    c.star.setY(c.star.y() - game.settings.gameMoveSpeed);
-    if (c.star.y() < kStarBottom) return;
-    c.starOnTheMove = false;
-    c.star.hide();
-    game.setBodyActive(c.star, false);
-    c.star.setPosition(game.tables.laneX.next(), kStarParkY);
+    moveLaunched(game, c.star, c.starOnTheMove, kStarBottom, kStarParkY);
 }
 
 void movePowerUp(Game& game) {
     auto& c = game.collectibles;
-    if (!c.powerUpOnTheMove) return;
-    c.powerUp.show();
-    game.setBodyActive(c.powerUp, true);
-    c.powerUp.setY(c.powerUp.y() - game.settings.gameMoveSpeed);
-    if (c.powerUp.y() < kPowerUpBottom) return;
-    c.powerUpOnTheMove = false;
-    c.powerUp.hide();
-    game.setBodyActive(c.powerUp, false);
-    c.powerUp.setPosition(game.tables.laneX.next(), kPowerUpParkY);
-    rollPowerUpKind(game);
+    if (moveLaunched(game, c.powerUp, c.powerUpOnTheMove, kPowerUpBottom, kPowerUpParkY)) rollPowerUpKind(game);
 }
 
 void moveCheckpoint(Game& game) {

@@ -69,16 +69,15 @@ void endRun(Game& game) {
 }
 
 // The common rule of a hit that costs a heart: the first one dims a heart, the last ends
-// the run. Returns false when there was no heart left to lose.
-bool loseHeart(Game& game) {
-    if (game.run.hearts <= 0) return false;
+// the run; with no heart left it does nothing.
+void loseHeart(Game& game) {
+    if (game.run.hearts <= 0) return;
     if (game.run.hearts >= 2) {
         loseFirstHeart(game);
     } else {
         setHearts(game, 0);
         endRun(game);
     }
-    return true;
 }
 
 // The trace names each hit before its effects, so that it shows the hearts it found.
