@@ -3,6 +3,9 @@
 // plain SDL calls.
 #include <SDL.h>
 #include <box2d/box2d.h>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -24,13 +28,33 @@
 #include "engine/canvas.hpp"
 #include "engine/engine.hpp"
 
-// Every heap allocation of the process is counted, to find those made per frame.
+// Every heap allocation of the process is counted, to find those made per frame. With
+// --alloc-sites the call stacks of those made in play are kept too, in a fixed table.
 namespace {
 std::atomic<std::uint64_t> gAllocations{0};
+
+struct AllocSite {
+    void* frames[14];
+    int depth;
+};
+constexpr int kMaxSites = 20000;
+AllocSite gSites[kMaxSites];
+std::atomic<bool> gKeepSites{false};
+std::atomic<int> gSiteCount{0};
+thread_local bool gInBacktrace = false;
+
+void keepSite() {
+    if (gInBacktrace) return;
+    gInBacktrace = true;
+    const int i = gSiteCount.fetch_add(1);
+    if (i < kMaxSites) gSites[i].depth = backtrace(gSites[i].frames, 14);
+    gInBacktrace = false;
+}
 }  // namespace
 
 void* operator new(std::size_t size) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (gKeepSites.load(std::memory_order_relaxed)) keepSite();
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
@@ -149,6 +173,37 @@ double replayDrawList(SDL_Renderer* renderer, const std::vector<engine::DrawOp>&
     return msSince(start);
 }
 
+// Prints the commonest call stacks of the allocations kept, most frequent first.
+void printAllocSites(int count) {
+    std::map<std::vector<void*>, int> bySite;
+    const int kept = std::min(gSiteCount.load(), kMaxSites);
+    for (int i = 0; i < kept; ++i) ++bySite[std::vector<void*>(gSites[i].frames + 1, gSites[i].frames + gSites[i].depth)];
+    std::vector<std::pair<int, std::vector<void*>>> sites;
+    for (const auto& [frames, n] : bySite) sites.emplace_back(n, frames);
+    std::sort(sites.begin(), sites.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (sites.empty()) std::printf("no allocation in play\n");
+    for (int i = 0; i < count && i < static_cast<int>(sites.size()); ++i) {
+        std::printf("%d allocations from\n", sites[static_cast<std::size_t>(i)].first);
+        for (void* pc : sites[static_cast<std::size_t>(i)].second) {
+            // Functions without a dynamic symbol are shown as an offset for addr2line.
+            Dl_info info{};
+            if (!dladdr(pc, &info)) continue;
+            int status = 0;
+            char* name = info.dli_sname ? abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status) : nullptr;
+            std::printf("    %.150s  +%#lx\n", name ? name : (info.dli_sname ? info.dli_sname : "?"),
+                        static_cast<unsigned long>(static_cast<char*>(pc) - static_cast<char*>(info.dli_fbase)));
+            std::free(name);
+        }
+    }
+}
+
+// Steady play: the game scene settled, with the run's score on screen (from the start of a
+// run to its game over, pauses included).
+bool inPlay(engine::Engine& e) {
+    return e.scenes().currentName() == "maingame" && !e.scenes().changing() &&
+           e.display().findNamed("scoreCounter").visible();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,10 +211,12 @@ int main(int argc, char** argv) {
     CLI::App cli{"gemwood-bench: simulation, drawing, allocations and start-up of one seeded autoplay session"};
     std::string jsonFile;
     std::int64_t simFrames = 60000, drawFrames = 1500, allocFrames = 10000;
+    int allocSites = 0;
     cli.add_option("--json", jsonFile, "Also write the figures as one JSON object");
     cli.add_option("--sim-frames", simFrames, "Frames of the simulation measurement");
     cli.add_option("--draw-frames", drawFrames, "Frames of the drawing measurement");
-    cli.add_option("--alloc-frames", allocFrames, "Frames of the allocation count (after 120 of warm-up)");
+    cli.add_option("--alloc-frames", allocFrames, "Frames of play in the allocation count (after 120 of warm-up)");
+    cli.add_option("--alloc-sites", allocSites, "Also print the N commonest call stacks of allocations in play");
     CLI11_PARSE(cli, argc, argv);
     const std::string exe = argv[0];
 
@@ -207,17 +264,39 @@ int main(int argc, char** argv) {
     const double drawMedian = percentile(drawMs, 0.5), drawP99 = percentile(drawMs, 0.99);
     const double drawVsFloor = drawMedian / std::max(1e-9, percentile(floorMs, 0.5));
 
-    // Allocations per frame in steady play, without drawing.
-    double allocsPerFrame = 0;
+    // Allocations per frame in steady play, without drawing: a frame counts when the run is
+    // in play as it starts and as it ends. Menus, results and scene builds are counted apart.
+    double allocsPerFrame = 0, allocsPerOtherFrame = 0;
     {
         engine::Profile profile;
-        std::uint64_t atStart = 0, atEnd = 0;
+        std::uint64_t atTickEnd = 0, inPlayAllocs = 0, otherAllocs = 0;
+        std::int64_t playFrames = 0, otherFrames = 0;
+        int sitesAtTickStart = 0;
+        bool wasInPlay = false;
         profile.afterTick = [&](engine::Engine& e) {
-            if (e.tick() == 120) atStart = gAllocations.load();
-            if (e.tick() == 120 + allocFrames) atEnd = gAllocations.load();
+            const std::uint64_t now = gAllocations.load();
+            const bool counting = e.tick() > 120 && playFrames < allocFrames;
+            const bool playing = counting && inPlay(e);
+            if (counting && wasInPlay && playing) {
+                inPlayAllocs += now - atTickEnd;
+                ++playFrames;
+            } else if (counting) {
+                otherAllocs += now - atTickEnd;
+                ++otherFrames;
+                gSiteCount = sitesAtTickStart;  // only the stacks of frames in play are kept
+            }
+            wasInPlay = playing;
+            gKeepSites = allocSites > 0 && playing;
+            sitesAtTickStart = gSiteCount.load();
+            atTickEnd = gAllocations.load();
         };
-        runSession(exe, {"--frames", std::to_string(120 + allocFrames)}, &profile);
-        allocsPerFrame = static_cast<double>(atEnd - atStart) / static_cast<double>(allocFrames);
+        // The bot spends some of its time in menus and results: enough frames to see the
+        // count of frames in play through.
+        runSession(exe, {"--frames", std::to_string(120 + 4 * allocFrames)}, &profile);
+        gKeepSites = false;
+        allocsPerFrame = static_cast<double>(inPlayAllocs) / static_cast<double>(std::max<std::int64_t>(playFrames, 1));
+        allocsPerOtherFrame = static_cast<double>(otherAllocs) / static_cast<double>(std::max<std::int64_t>(otherFrames, 1));
+        if (playFrames < allocFrames) std::printf("only %lld frames of play were counted\n", static_cast<long long>(playFrames));
     }
 
     // A rebuild: from the request for the game scene (after the reload scene's wait) to the
@@ -251,6 +330,7 @@ int main(int argc, char** argv) {
     std::printf("%-18s %12.3f\n", "draw_ms_p99", drawP99);
     std::printf("%-18s %12.2f   <= 1.2 (same draw list, plain SDL)\n", "draw_vs_floor", drawVsFloor);
     std::printf("%-18s %12.3f   0 in steady play\n", "allocs_per_frame", allocsPerFrame);
+    std::printf("%-18s %12.3f   (menus, results and scene builds, for reference)\n", "  other frames", allocsPerOtherFrame);
     std::printf("%-18s %12.1f   < 150 ms\n", "startup_ms", startupMs);
     std::printf("%-18s %12.1f   < 30 ms\n", "rebuild_ms", rebuildMs);
     std::printf("%-18s %12.1f   < 64 MiB\n", "peak_rss_mib", peakRssMib);
@@ -263,5 +343,6 @@ int main(int argc, char** argv) {
                                    {"peak_rss_mib", peakRssMib}};
         std::ofstream(jsonFile) << out.dump(2) << "\n";
     }
+    if (allocSites > 0) printAllocSites(allocSites);
     return 0;
 }

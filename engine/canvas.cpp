@@ -7,6 +7,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -62,6 +63,13 @@ struct Canvas::Impl {
     std::vector<TexturePtr> textures;
     std::vector<bool> opaque;  // by texture: no transparent pixel
     std::unordered_map<std::string, int> textureByFile;
+    // The same textures by the name asked for, at 1x and 2x: a look-up without a path.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::array<std::unordered_map<std::string, int, NameHash, std::equal_to<>>, 2> textureByName;
+    std::string cString;  // a text handed to SDL_ttf, which wants it terminated
     std::string fontFile, fontFamily;
     std::map<int, FontPtr> fonts;  // by pixel size
     struct TextRaster {
@@ -133,7 +141,14 @@ const std::string& Canvas::fontFamily() const { return impl_->fontFamily; }
 SDL_Renderer* Canvas::renderer() const { return impl_->renderer; }
 
 int Canvas::texture(std::string_view file) {
-    const std::string path = impl_->assets.resolveImage(file, impl_->doubleRes).string();
+    auto& byName = impl_->textureByName[impl_->doubleRes ? 1 : 0];
+    if (auto it = byName.find(file); it != byName.end()) return it->second;
+    const int id = loadTexture(impl_->assets.resolveImage(file, impl_->doubleRes).string());
+    byName.emplace(file, id);
+    return id;
+}
+
+int Canvas::loadTexture(const std::string& path) {
     if (auto it = impl_->textureByFile.find(path); it != impl_->textureByFile.end()) return it->second;
     SurfacePtr loaded(IMG_Load(path.c_str()));
     if (!loaded) throw AssetError("cannot load image " + path + ": " + IMG_GetError());
@@ -165,8 +180,8 @@ void Canvas::measureText(std::string_view text, double fontSize, double& w, doub
     // Measured at the logical size, so that layout is the same at every window size.
     TTF_Font* f = impl_->font(static_cast<int>(std::lround(fontSize)));
     int pw = 0, ph = 0;
-    const std::string s(text);
-    TTF_SizeUTF8(f, s.c_str(), &pw, &ph);
+    impl_->cString.assign(text);
+    TTF_SizeUTF8(f, impl_->cString.c_str(), &pw, &ph);
     const double k = fontSize / std::max(1.0, std::round(fontSize));
     w = pw * k;
     h = TTF_FontHeight(f) * k;
@@ -220,13 +235,13 @@ void Canvas::drawText(std::uint32_t key, std::string_view text, double fontSize,
     const int pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * scale * scaleY())));
     auto& raster = impl_->texts[key];
     if (!raster.texture || raster.text != text || raster.px != pixelSize) {
-        const std::string s(text);
-        SurfacePtr surface(TTF_RenderUTF8_Blended(impl_->font(pixelSize), s.c_str(), SDL_Color{255, 255, 255, 255}));
+        impl_->cString.assign(text);
+        SurfacePtr surface(TTF_RenderUTF8_Blended(impl_->font(pixelSize), impl_->cString.c_str(), SDL_Color{255, 255, 255, 255}));
         if (!surface) return;
         raster.texture.reset(SDL_CreateTextureFromSurface(impl_->renderer, surface.get()));
         if (!raster.texture) return;
         SDL_SetTextureBlendMode(raster.texture.get(), SDL_BLENDMODE_BLEND);
-        raster.text = s;
+        raster.text.assign(text);
         raster.px = pixelSize;
     }
     SDL_SetTextureColorMod(raster.texture.get(), color.r, color.g, color.b);

@@ -60,6 +60,8 @@ public:
     SDL_Renderer* renderer() const;
 
 private:
+    // Loads the file at `path` once, by its path.
+    int loadTexture(const std::string& path);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

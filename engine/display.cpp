@@ -21,6 +21,12 @@ std::string_view refPointName(RefPoint ref) {
 
 namespace {
 
+// Room made once for what changes while a scene plays: a label's text, the sprites playing
+// at once, and the ids a touch walks through.
+constexpr std::size_t kTextRoom = 48;
+constexpr std::size_t kPlayingRoom = 64;
+constexpr std::size_t kHitStackRoom = 256;
+
 // Where the reference point lies, as a fraction of the drawn size from the centre.
 struct RefOffset {
     double fx, fy;
@@ -54,12 +60,13 @@ struct Display::Slot {
     std::string name;
     std::vector<int> frames;
     int frame = 0;  // 0-based
-    int playLast = -1;
+    int playLast = -1;  // -1 while not playing
+    PlayEnd playEnd = PlayEnd::Remove;
     std::string text;
     double fontSize = 0;
     Color color;
     double radius = 0;
-    TouchListener touch;
+    std::shared_ptr<const TouchListener> touch;  // shared: a delivery keeps it alive without a copy
 
     void reset() {
         const std::uint32_t next = generation + 1;
@@ -90,6 +97,8 @@ void Display::refPoint(const Slot& s, double& x, double& y) const {
 }
 
 Display::Display(Canvas& canvas) : canvas_(canvas) {
+    playing_.reserve(kPlayingRoom);
+    hitStack_.reserve(kHitStackRoom);
     stage_ = allocate(NodeKind::Group, NodeId{});
     topLevel_ = allocate(NodeKind::Group, NodeId{});
 }
@@ -157,6 +166,8 @@ Node Display::newSprite(Node parent, std::span<const std::string_view> frames, d
 Node Display::newText(Node parent, std::string_view text, double fontSize, Color color) {
     const NodeId id = allocate(NodeKind::Text, parent.id());
     Slot& s = *slot(id);
+    // Room for a long label up front, so that changing the text later allocates nothing.
+    s.text.reserve(kTextRoom);
     s.text = text;
     s.fontSize = fontSize;
     s.color = color;
@@ -259,27 +270,31 @@ bool Display::hitTest(NodeId id, double ox, double oy, const TouchEvent& touch, 
     if (!s || !s->visible) return false;
     if (s->kind == NodeKind::Group) {
         const double gx = ox + s->cx, gy = oy + s->cy;
-        // Copy the ids: a listener may add or remove objects.
-        const std::vector<NodeId> children = s->children;
-        for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            hitTest(*it, gx, gy, touch, stopped);
-            if (stopped) return true;
+        // The ids go on a scratch stack first, as a listener may add or remove objects; the
+        // stack keeps its room, so a touch allocates nothing.
+        const std::size_t base = hitStack_.size();
+        hitStack_.insert(hitStack_.end(), s->children.begin(), s->children.end());
+        for (std::size_t i = hitStack_.size(); i > base; --i) {
+            hitTest(hitStack_[i - 1], gx, gy, touch, stopped);
+            if (stopped) break;
         }
+        hitStack_.resize(base);
+        if (stopped) return true;
         s = slot(id);
         if (!s) return false;
     }
     if (s->touch && boundsOf(*s, ox, oy).contains(touch.x, touch.y)) {
-        TouchListener listener = s->touch;
-        stopped = listener(touch);
+        const auto listener = s->touch;
+        stopped = (*listener)(touch);
     }
     return stopped;
 }
 
 bool Display::deliverTouch(const TouchEvent& touch) {
     if (Slot* f = slot(focus_)) {
-        TouchListener listener = f->touch;
+        const auto listener = f->touch;
         if (touch.phase == TouchPhase::Ended) focus_ = NodeId{};
-        if (listener) listener(touch);
+        if (listener) (*listener)(touch);
         return true;
     }
     focus_ = NodeId{};
@@ -300,7 +315,9 @@ void Display::advanceAnimations() {
             continue;
         }
         if (s->frame >= s->playLast) {
-            Node(this, playing_[i]).remove();
+            s->playLast = -1;
+            if (s->playEnd == PlayEnd::Remove) Node(this, playing_[i]).remove();
+            else s->visible = false;
             playing_.erase(playing_.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
@@ -527,16 +544,19 @@ int Node::frameCount() const {
     const auto* s = display_ ? display_->slot(id_) : nullptr;
     return s ? static_cast<int>(s->frames.size()) : 0;
 }
-void Node::play(int first, int last) {
+void Node::play(int first, int last, PlayEnd end) {
     auto* s = display_ ? display_->slot(id_) : nullptr;
     if (!s || s->frames.empty()) return;
     const int n = static_cast<int>(s->frames.size());
+    const bool alreadyPlaying = s->playLast >= 0;
     s->frame = std::clamp(first - 1, 0, n - 1);
     s->playLast = std::clamp(last - 1, s->frame, n - 1);
-    display_->playing_.push_back(id_);
+    s->playEnd = end;
+    if (!alreadyPlaying) display_->playing_.push_back(id_);
 }
 void Node::setTouchListener(TouchListener listener) {
-    if (auto* s = display_ ? display_->slot(id_) : nullptr) s->touch = std::move(listener);
+    if (auto* s = display_ ? display_->slot(id_) : nullptr)
+        s->touch = listener ? std::make_shared<const TouchListener>(std::move(listener)) : nullptr;
 }
 
 }  // namespace engine

@@ -23,6 +23,8 @@ enum class RefPoint { Center, TopLeft, TopCenter, LeftCenter, BottomLeft, Bottom
 std::string_view refPointName(RefPoint ref);
 
 enum class NodeKind { Group, Image, Sprite, Text, Rect, RoundedRect };
+// What a sprite does once it has played its last frame.
+enum class PlayEnd { Remove, Hide };
 enum class TouchPhase { Began, Moved, Ended };
 std::string_view touchPhaseName(TouchPhase phase);
 
@@ -100,8 +102,9 @@ public:
     void setFrame(int frame);
     int frame() const;
     int frameCount() const;
-    // Shows `first` now, then one sprite frame per game frame up to `last`, then removes itself.
-    void play(int first, int last);
+    // Shows `first` now, then one sprite frame per game frame up to `last`, then removes
+    // itself (or only hides, to be played again). Playing it again restarts it.
+    void play(int first, int last, PlayEnd end = PlayEnd::Remove);
 
     void setTouchListener(TouchListener listener);
 
@@ -188,6 +191,7 @@ private:
     std::vector<std::uint32_t> freeSlots_;
     std::vector<NodeId> removed_;
     std::vector<NodeId> playing_;
+    std::vector<NodeId> hitStack_;  // the children a touch still has to visit
     NodeId stage_, topLevel_;
     NodeId focus_;
     std::function<void(NodeId)> releaseHook_;

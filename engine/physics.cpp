@@ -3,6 +3,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 
 namespace engine {
@@ -12,6 +13,7 @@ namespace {
 constexpr double kUnitsPerMetre = 32.0;
 constexpr int kVelocityIterations = 4;
 constexpr int kPositionIterations = 2;
+constexpr std::size_t kReportRoom = 64;  // reports of one step, made room for once
 
 b2Vec2 toWorld(double x, double y) {
     return b2Vec2(static_cast<float>(x / kUnitsPerMetre), static_cast<float>(y / kUnitsPerMetre));
@@ -20,7 +22,8 @@ b2Vec2 toWorld(double x, double y) {
 struct BodyEntry {
     b2Body* body = nullptr;
     NodeId node;
-    CollisionListener listener;
+    // Shared, so a delivery keeps it alive without copying it while the body may go.
+    std::shared_ptr<const CollisionListener> listener;
 };
 
 struct Report {
@@ -34,7 +37,6 @@ struct Physics::Impl : b2ContactListener {
     b2World world{b2Vec2(0, 0)};
     std::unordered_map<std::uint64_t, BodyEntry> bodies;  // by node slot and generation
     std::vector<Report> reports;
-    std::vector<Report> delivering;
 
     static std::uint64_t key(NodeId id) { return (std::uint64_t{id.generation} << 32) | id.index; }
 
@@ -54,6 +56,7 @@ struct Physics::Impl : b2ContactListener {
 Physics::Physics(Display& display) : impl_(std::make_unique<Impl>()), display_(display) {
     impl_->world.SetContactListener(impl_.get());
     impl_->world.SetAllowSleeping(false);
+    impl_->reports.reserve(kReportRoom);
 }
 
 Physics::~Physics() {
@@ -108,7 +111,8 @@ void Physics::addBody(Node node, BodyType type, const BodyShape& shape, Collisio
         }
     }
     body->CreateFixture(&fd);
-    impl_->bodies[Impl::key(node.id())] = BodyEntry{body, node.id(), std::move(listener)};
+    impl_->bodies[Impl::key(node.id())] =
+        BodyEntry{body, node.id(), listener ? std::make_shared<const CollisionListener>(std::move(listener)) : nullptr};
 }
 
 bool Physics::hasBody(Node node) const { return impl_->bodies.count(Impl::key(node.id())) != 0; }
@@ -151,8 +155,8 @@ void Physics::step(double seconds) {
         auto deliver = [&](NodeId self, NodeId other) {
             auto it = impl_->bodies.find(Impl::key(self));
             if (it == impl_->bodies.end() || !it->second.listener) return;
-            CollisionListener listener = it->second.listener;
-            listener(CollisionEvent{r.phase, Node(&display_, other)});
+            const auto listener = it->second.listener;
+            (*listener)(CollisionEvent{r.phase, Node(&display_, other)});
         };
         deliver(r.a, r.b);
         deliver(r.b, r.a);

@@ -3,6 +3,11 @@
 #include <algorithm>
 
 namespace engine {
+namespace {
+constexpr std::size_t kTimersReserved = 256;
+}  // namespace
+
+Timers::Timers() { timers_.reserve(kTimersReserved); }
 
 Timers::Id Timers::add(Owner owner, std::int64_t delayMs, bool repeat, Fn fn) {
     const Id id = nextId_++;
@@ -52,15 +57,15 @@ void Timers::runDue() {
                 best = i;
         }
         if (best == timers_.size()) break;
+        // The callback runs from outside the list, which it may grow; only this pass ever
+        // shrinks it, so `best` still names the timer afterwards.
         Timer& t = timers_[best];
-        if (t.period.units() > 0) {
-            t.due = t.due + t.period;
-            t.fn();
-        } else {
-            t.cancelled = true;
-            Fn fn = std::move(t.fn);
-            fn();
-        }
+        const bool repeats = t.period.units() > 0;
+        if (repeats) t.due = t.due + t.period;
+        else t.cancelled = true;
+        Fn fn = std::move(t.fn);
+        fn();
+        if (repeats) timers_[best].fn = std::move(fn);
     }
     std::erase_if(timers_, [](const Timer& t) { return t.cancelled; });
 }

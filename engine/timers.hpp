@@ -1,7 +1,8 @@
 #pragma once
 #include <cstdint>
-#include <deque>
-#include <functional>
+#include <vector>
+
+#include "engine/callback.hpp"
 
 #include "engine/owner.hpp"
 #include "engine/time.hpp"
@@ -13,7 +14,9 @@ namespace engine {
 class Timers {
 public:
     using Id = std::uint32_t;
-    using Fn = std::function<void()>;
+    using Fn = Callback<void()>;
+
+    Timers();
 
     // Calls `fn` once, `delayMs` of game time from now. The timer belongs to `owner`.
     Id after(Owner owner, std::int64_t delayMs, Fn fn);
@@ -47,7 +50,7 @@ private:
     };
     Id add(Owner owner, std::int64_t delayMs, bool repeat, Fn fn);
 
-    std::deque<Timer> timers_;  // a deque keeps a running timer in place while others are added
+    std::vector<Timer> timers_;  // room for a busy scene is made once, up front
     Time now_;
     std::int64_t tick_ = 0;
     Id nextId_ = 1;

@@ -4,6 +4,11 @@
 #include <cmath>
 
 namespace engine {
+namespace {
+constexpr std::size_t kTweensReserved = 256;
+}  // namespace
+
+Tweens::Tweens(Display& display) : display_(display) { tweens_.reserve(kTweensReserved); }
 
 double ease(Easing easing, double p) {
     p = std::clamp(p, 0.0, 1.0);
@@ -82,7 +87,6 @@ void Tweens::update() {
             }
         }
     }
-    while (!tweens_.empty() && tweens_.front().done) tweens_.pop_front();
     std::erase_if(tweens_, [](const Tween& t) { return t.done; });
 }
 

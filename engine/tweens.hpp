@@ -1,8 +1,9 @@
 #pragma once
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <optional>
+#include <vector>
+
+#include "engine/callback.hpp"
 
 #include "engine/display.hpp"
 #include "engine/owner.hpp"
@@ -26,9 +27,9 @@ struct TweenTo {
 class Tweens {
 public:
     using Id = std::uint32_t;
-    using Fn = std::function<void()>;
+    using Fn = Callback<void()>;
 
-    explicit Tweens(Display& display) : display_(display) {}
+    explicit Tweens(Display& display);
 
     // Starts from the node's current values now. A tween of a removed object is dropped
     // without calling `onComplete`.
@@ -58,7 +59,7 @@ private:
     void apply(Tween& t, double p);
 
     Display& display_;
-    std::deque<Tween> tweens_;
+    std::vector<Tween> tweens_;  // room for a busy scene is made once, up front
     Time now_;
     Id nextId_ = 1;
 };

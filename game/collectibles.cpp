@@ -1,7 +1,9 @@
 #include "game/collectibles.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "game/game.hpp"
@@ -96,7 +98,9 @@ void reachCheckpoint(Game& game) {
     game.setBodyActive(c.checkpoint, false);  // it stays visible
     const int n = ++game.run.checkpointsReached;
     const int bonus = checkpointBonus(n);
-    game.hud.showNotice(game.ctx, "Checkpoint Reached! +" + std::to_string(bonus));
+    std::array<char, 48> notice{};  // too long for a short string: made on the stack
+    std::snprintf(notice.data(), notice.size(), "Checkpoint Reached! +%d", bonus);
+    game.hud.showNotice(game.ctx, notice.data());
     game.addScore(bonus);
     game.settings.gameMoveSpeed = speedAfterCheckpoint(game.settings.gameMoveSpeed, game.settings.difficulty);
     game.ctx.trace().emit("checkpoint", [&] { return engine::Json{{"n", n}, {"bonus", bonus}, {"speed", game.settings.gameMoveSpeed}}; });

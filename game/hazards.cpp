@@ -341,11 +341,27 @@ void resetHazards(Game& game) {
     h.runEnded = false;
 }
 
+void buildPoofs(Game& game) {
+    auto& d = game.ctx.display();
+    for (Node& poof : game.hazards.poofs) {
+        poof = d.newSprite(d.topLevel(), kPoofFrames, kPoofSize, kPoofSize);
+        poof.setName("poof");
+        poof.hide();
+    }
+}
+
+void removePoofs(Game& game) {
+    for (Node& poof : game.hazards.poofs) poof.remove();
+}
+
 void playPoof(Game& game, double x, double y) {
-    Node poof = game.ctx.display().newSprite(game.ctx.display().topLevel(), kPoofFrames, kPoofSize, kPoofSize);
+    Hazards& h = game.hazards;
+    Node poof = h.poofs[h.nextPoof];
+    h.nextPoof = (h.nextPoof + 1) % h.poofs.size();
     poof.setPosition(x, y);
-    poof.setName("poof");
-    poof.play(1, static_cast<int>(kPoofFrames.size()));
+    poof.toFront();
+    poof.show();
+    poof.play(1, static_cast<int>(kPoofFrames.size()), engine::PlayEnd::Hide);
 }
 
 }  // namespace gemwood::game

@@ -74,6 +74,9 @@ struct Hazards {
     engine::Node bomb;
     Roamer bigEnemy, pond;
     bool runEnded = false;  // the run has ended; its one game over is under way
+    // Puffs of smoke on the top level, reused in turn: four cover every hazard at once.
+    std::array<engine::Node, 4> poofs;
+    std::size_t nextPoof = 0;
 };
 
 void buildPond(Game& game);
@@ -90,7 +93,10 @@ void launchPond(Game& game);
 void destroyEnemies(Game& game);
 // The run reset's places for the hazards.
 void resetHazards(Game& game);
-// A puff of smoke over everything at (x, y), which plays once and goes.
+// The puffs of smoke, hidden until played; the scene removes them when it goes.
+void buildPoofs(Game& game);
+void removePoofs(Game& game);
+// A puff of smoke over everything at (x, y), which plays once and hides.
 void playPoof(Game& game, double x, double y);
 
 }  // namespace gemwood::game

@@ -17,15 +17,9 @@ void freeze(Game& game, bool logLevel) {
     ctx.device().setIdleTimer(true);
     ctx.removeTiltListener("onTilt");
     Pause& p = game.pause;
-    p.overlay = ctx.display().newImage(game.group, "pauseoverlay.png", 440, 277);
-    p.overlay.setPosition(240, 160);
-    p.overlay.setName("pauseOverlay");
-    for (std::size_t i = 0; i < p.lockMarks.size(); ++i) {
-        p.lockMarks[i] = ctx.display().newImage(game.group, "locked-pickup.png", 30, 30);
-        p.lockMarks[i].setPosition(kLockMarkPositions[i].x, kLockMarkPositions[i].y);
-        p.lockMarks[i].hide();
-        p.lockMarks[i].setName(kLockMarkNames[i]);
-    }
+    p.overlay.toFront();
+    p.overlay.show();
+    for (engine::Node& mark : p.lockMarks) mark.toFront();
     const std::int64_t level = game.settings.unlockedItems;
     if (logLevel) {
         std::printf("unlocked items: %lld\n", static_cast<long long>(level));
@@ -50,10 +44,9 @@ void resumeRun(Game& game) {
     game.run.isPlaying = true;
     ctx.removeTiltListener("onTilt");
     ctx.addTiltListener("onTilt", [&game](const engine::TiltEvent& e) { onTilt(game, e); });
-    // Everything the pause made goes, the hidden marks too, so pauses leave nothing behind.
     Pause& p = game.pause;
-    p.overlay.remove();
-    for (auto& mark : p.lockMarks) mark.remove();
+    p.overlay.hide();
+    for (engine::Node& mark : p.lockMarks) mark.hide();
     ctx.physics().start();
     if (game.settings.musicOn) ctx.audio().setVolume(game.sounds.musicChannel, kMusicVolume);
     if (game.settings.soundsOn) ctx.audio().setMasterVolume(1);
@@ -68,6 +61,21 @@ void togglePause(Game& game) {
 }
 
 }  // namespace
+
+void buildPauseOverlay(Game& game) {
+    auto& d = game.ctx.display();
+    Pause& p = game.pause;
+    p.overlay = d.newImage(game.group, "pauseoverlay.png", 440, 277);
+    p.overlay.setPosition(240, 160);
+    p.overlay.setName("pauseOverlay");
+    p.overlay.hide();
+    for (std::size_t i = 0; i < p.lockMarks.size(); ++i) {
+        p.lockMarks[i] = d.newImage(game.group, "locked-pickup.png", 30, 30);
+        p.lockMarks[i].setPosition(kLockMarkPositions[i].x, kLockMarkPositions[i].y);
+        p.lockMarks[i].setName(kLockMarkNames[i]);
+        p.lockMarks[i].hide();
+    }
+}
 
 bool inPauseZone(double x, double y) {
     return x > kPauseZoneLeft && x < kPauseZoneRight && y > kPauseZoneTop && y < kPauseZoneBottom;

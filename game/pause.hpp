@@ -17,13 +17,15 @@ inline constexpr std::array<engine::Point, 4> kLockMarkPositions{{{120, 209}, {2
 inline constexpr double kPauseZoneLeft = 50, kPauseZoneRight = 430, kPauseZoneTop = 50, kPauseZoneBottom = 270;
 bool inPauseZone(double x, double y);
 
-// What a pause made; resume takes all of it away again.
+// The pause overlay and its lock marks, built once and hidden; a pause shows them above
+// everything of the scene, and resume hides all of them again.
 struct Pause {
     engine::Node overlay;
     std::array<engine::Node, 4> lockMarks;
     bool listening = false;  // the pause touch listener is registered
 };
 
+void buildPauseOverlay(Game& game);
 // A touch in the middle of the screen pauses a run, or resumes it.
 void onPauseTouch(Game& game, const engine::TouchEvent& touch);
 // Escape or P on the desktop: the same path as the touch.

@@ -40,6 +40,7 @@ public:
         g.ctx.cancelTimer(g.player.animTimer);
         for (int i = 0; i < g.hazards.bunnyCount; ++i) g.ctx.cancelTimer(g.hazards.bunnies[static_cast<std::size_t>(i)].animTimer);
         g.sounds.dispose(g.ctx.audio());
+        removePoofs(g);  // the top level outlives the scene
     }
 
     engine::Json state() const override { return game_.state(); }
@@ -72,6 +73,8 @@ private:
         buildTrees(g);
         g.hud.build(ctx, g.group, g.settings.difficulty, g.settings.bestScore);
         buildMenu(g);
+        buildPauseOverlay(g);
+        buildPoofs(g);
         ctx.addFrameListener("runFrame", [&g] { runFrame(g); });
         ctx.addSystemListener("onSystemEvent", [&g](engine::SystemEvent e) { onSystemEvent(g, e); });
         ctx.addKeyListener("onPauseKey", [&g](const engine::KeyEvent& k) { onPauseKey(g, k); });

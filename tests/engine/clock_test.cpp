@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/callback.hpp"
 #include "engine/time.hpp"
 #include "engine/timers.hpp"
 #include "engine/tweens.hpp"
@@ -79,6 +81,39 @@ TEST(Timers, CancelAllDropsOnlyThatOwner) {
     EXPECT_EQ(theirs, 1);
 }
 
+TEST(Timers, ARepeatingTimerThatMakesManyTimersKeepsItsCallbackAndRhythm) {
+    // Each call makes more timers than the list has room for, so the list grows while the
+    // repeating callback runs.
+    TimerClock c;
+    std::vector<std::int64_t> repeats;
+    int oneShots = 0;
+    c.at(0);
+    c.timers.every(1, 100, [&] {
+        repeats.push_back(c.tick);
+        for (int i = 0; i < 300; ++i) c.timers.after(1, 10, [&] { ++oneShots; });
+    });
+    c.advanceTo(12);
+    EXPECT_EQ(repeats, (std::vector<std::int64_t>{3, 6, 9, 12}));
+    c.advanceTo(13);
+    EXPECT_EQ(oneShots, 4 * 300);
+    EXPECT_EQ(c.timers.pending(), 1u);  // only the repeating one
+}
+
+TEST(Callback, MovesKeepTheCapturesAndDestroyThemOnce) {
+    auto token = std::make_shared<int>(7);
+    engine::Callback<int(int)> a = [token](int k) { return *token * k; };
+    EXPECT_EQ(token.use_count(), 2);
+    engine::Callback<int(int)> b = std::move(a);
+    EXPECT_FALSE(a);
+    EXPECT_EQ(b(3), 21);
+    engine::Callback<int(int)> c;
+    c = std::move(b);
+    EXPECT_EQ(c(2), 14);
+    EXPECT_EQ(token.use_count(), 2);
+    c = nullptr;
+    EXPECT_EQ(token.use_count(), 1);
+}
+
 TEST(Easing, InOutExpoHasExactEndsAndIsSymmetric) {
     using engine::Easing;
     EXPECT_EQ(engine::ease(Easing::InOutExpo, 0), 0.0);
@@ -114,6 +149,26 @@ TEST(Tweens, ProgressFromTheTickTimeAndCompletionOnTheFirstTickPastTheEnd) {
     EXPECT_DOUBLE_EQ(xs[4], 300);
     EXPECT_EQ(completedAt, 3);
     EXPECT_FALSE(goneCompleted);  // a removed object's tween is dropped
+}
+
+TEST(Tweens, CompletionsThatStartManyTweensStartThemOnTheNextTick) {
+    int completed = 0;
+    std::int64_t secondWaveStarted = -1;
+    runEngine(10, [&](engine::Engine& e) {
+        auto& d = e.display();
+        for (int i = 0; i < 4; ++i) {
+            engine::Node box = d.newRect(d.stage(), 0, 0, 10, 10, {});
+            e.app().tween(box, 50, engine::Easing::Linear, {.x = 10.0}, [&e, &completed, &secondWaveStarted, box] {
+                ++completed;
+                // More tweens than the list has room for, made while it is being updated.
+                for (int k = 0; k < 100; ++k)
+                    e.app().tween(box, 33, engine::Easing::Linear, {.y = 5.0}, [&completed] { ++completed; });
+                secondWaveStarted = e.tick();
+            });
+        }
+    });
+    EXPECT_EQ(secondWaveStarted, 2);
+    EXPECT_EQ(completed, 4 + 400);
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ TEST(Lifecycle, SuspendAndResumeTwiceInEveryState) {
             int overlays = 0;
             for (const auto& o : dumps[0]["objects"]) overlays += o.value("name", "") == "pauseOverlay" ? 1 : 0;
             EXPECT_EQ(overlays, 1) << c.state;
+            EXPECT_EQ(object(dumps[0], "pauseOverlay")["visible"], true) << c.state;
             EXPECT_EQ(dumps[0]["state"]["isPlaying"], false) << c.state;
         }
     }

@@ -18,10 +18,11 @@ TEST(Pause, TheOverlayMarksThePowerUpsStillLocked) {
         for (int mark = 1; mark <= 4; ++mark)
             EXPECT_EQ(object(dumps[0], "lockMark" + std::to_string(mark))["visible"], level < mark) << level << " " << mark;
         EXPECT_NE(s.out.find("unlocked items: " + std::to_string(level)), std::string::npos);
-        // Resume takes the overlay and every mark away, shown or not.
+        // Resume hides the overlay and every mark, shown or not.
         EXPECT_EQ(dumps[1]["state"]["isPlaying"], true);
-        EXPECT_FALSE(hasObject(dumps[1], "pauseOverlay"));
-        for (int mark = 1; mark <= 4; ++mark) EXPECT_FALSE(hasObject(dumps[1], "lockMark" + std::to_string(mark)));
+        EXPECT_EQ(object(dumps[1], "pauseOverlay")["visible"], false);
+        for (int mark = 1; mark <= 4; ++mark)
+            EXPECT_EQ(object(dumps[1], "lockMark" + std::to_string(mark))["visible"], false) << mark;
     }
 }
 
