@@ -10,7 +10,7 @@ PACKAGES=(
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
     libbox2d-dev libfontconfig-dev fonts-liberation2
     liblitehtml-dev
-    libcli11-dev nlohmann-json3-dev libgtest-dev
+    libcli11-dev nlohmann-json3-dev libgtest-dev libpng-dev
     librsvg2-bin lame
     clang libclang-rt-14-dev
 )

@@ -218,6 +218,7 @@ void Display::releaseRemoved() {
         if (s.generation != id.generation) continue;
         if (releaseHook_) releaseHook_(id);
         canvas_.forgetText(id.index);
+        unindexName(s.name, id.index);
         s.reset();
         freeSlots_.push_back(id.index);
     }
@@ -383,11 +384,18 @@ void Display::dumpNode(NodeId id, double ox, double oy, Json& out,
 }
 
 Node Display::findNamed(std::string_view name) {
-    for (std::uint32_t i = 0; i < slots_.size(); ++i) {
-        const Slot& s = *slots_[i];
-        if (s.alive && s.name == name) return Node(this, NodeId{i, s.generation});
-    }
-    return Node();
+    // The index lists every slot holding the name; removed objects wait there until freed.
+    const auto it = byName_.find(name);
+    if (it == byName_.end()) return Node();
+    std::uint32_t best = kNoSlot;
+    for (std::uint32_t i : it->second)
+        if (i < best && slots_[i]->alive) best = i;
+    return best == kNoSlot ? Node() : Node(this, NodeId{best, slots_[best]->generation});
+}
+
+void Display::unindexName(std::string_view name, std::uint32_t index) {
+    if (name.empty()) return;
+    if (auto it = byName_.find(name); it != byName_.end()) std::erase(it->second, index);
 }
 
 Json Display::dumpObjects(const std::function<void(NodeId, Json&)>& decorate) const {
@@ -489,7 +497,14 @@ Bounds Node::bounds() const {
     return display_->boundsOf(*s, ox, oy);
 }
 void Node::setName(std::string_view name) {
-    if (auto* s = display_ ? display_->slot(id_) : nullptr) s->name = name;
+    auto* s = display_ ? display_->slot(id_) : nullptr;
+    if (!s || s->name == name) return;
+    display_->unindexName(s->name, id_.index);
+    s->name = name;
+    if (name.empty()) return;
+    auto it = display_->byName_.find(name);
+    if (it == display_->byName_.end()) it = display_->byName_.emplace(std::string(name), std::vector<std::uint32_t>{}).first;
+    it->second.push_back(id_.index);
 }
 void Node::toFront() {
     auto* s = display_ ? display_->slot(id_) : nullptr;

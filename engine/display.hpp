@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/trace.hpp"
@@ -163,7 +164,8 @@ public:
 
     void draw();
 
-    // The first live object with this name (in creation order), or an invalid node.
+    // The live object with this name in the lowest slot (the earliest made, unless slots
+    // were reused), or an invalid node.
     Node findNamed(std::string_view name);
 
     // Every named object in drawing order; `decorate` adds what other services know.
@@ -183,6 +185,7 @@ private:
     void refPoint(const Slot& s, double& x, double& y) const;
     void origin(const Slot& s, double& ox, double& oy) const;
     bool hitTest(NodeId id, double ox, double oy, const TouchEvent& touch, bool& stopped);
+    void unindexName(std::string_view name, std::uint32_t index);
     void drawNode(NodeId id, double ox, double oy, double alpha);
     void dumpNode(NodeId id, double ox, double oy, Json& out, const std::function<void(NodeId, Json&)>& decorate) const;
 
@@ -192,6 +195,13 @@ private:
     std::vector<NodeId> removed_;
     std::vector<NodeId> playing_;
     std::vector<NodeId> hitStack_;  // the children a touch still has to visit
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // The slots of every named object, by name: finding one is a look-up, not a search.
+    std::unordered_map<std::string, std::vector<std::uint32_t>, NameHash, std::equal_to<>> byName_;
+    static constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};
     NodeId stage_, topLevel_;
     NodeId focus_;
     std::function<void(NodeId)> releaseHook_;

@@ -44,6 +44,27 @@ TEST(Display, ASpritePlayedToHideStaysToBePlayedAgain) {
     EXPECT_EQ(shown, (std::vector<bool>{true, true, true, true, true, false, false, false, true, true, false, false, false}));
 }
 
+TEST(Display, FindNamedFollowsRenamesAndRemovals) {
+    std::vector<bool> found;
+    runEngine(3, [&](engine::Engine& e) {
+        auto& d = e.display();
+        engine::Node first = d.newRect(d.stage(), 0, 0, 1, 1, {}), second = d.newRect(d.stage(), 0, 0, 1, 1, {});
+        first.setName("gem");
+        second.setName("gem");
+        found.push_back(d.findNamed("gem") == first);
+        first.remove();  // gone at once, freed at the end of the tick
+        found.push_back(d.findNamed("gem") == second);
+        second.setName("star");
+        found.push_back(!d.findNamed("gem").valid() && d.findNamed("star") == second);
+        e.app().addFrameListener("later", [&d, &found, second] {
+            // A slot freed and made again holds no old name.
+            engine::Node fresh = d.newRect(d.stage(), 0, 0, 1, 1, {});
+            found.push_back(!d.findNamed("gem").valid() && d.findNamed("star") == second && fresh.valid());
+        });
+    });
+    EXPECT_EQ(found, std::vector<bool>(7, true));  // three at once, then one a tick
+}
+
 TEST(Display, ATouchListenerMayRemoveItselfAndAddObjects) {
     std::vector<int> touched;
     runEngine(2, [&](engine::Engine& e) {
