@@ -1,5 +1,6 @@
 #include "engine/canvas.hpp"
 #include "engine/sdl_handles.hpp"
+#include "engine/string_hash.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -64,11 +65,7 @@ struct Canvas::Impl {
     std::vector<bool> opaque;  // by texture: no transparent pixel
     std::unordered_map<std::string, int> textureByFile;
     // The same textures by the name asked for, at 1x and 2x: a look-up without a path.
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::array<std::unordered_map<std::string, int, NameHash, std::equal_to<>>, 2> textureByName;
+    std::array<std::unordered_map<std::string, int, StringHash, std::equal_to<>>, 2> textureByName;
     std::string cString;  // a text handed to SDL_ttf, which wants it terminated
     std::string fontFile, fontFamily;
     std::map<int, FontPtr> fonts;  // by pixel size

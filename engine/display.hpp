@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/string_hash.hpp"
 #include "engine/trace.hpp"
 
 namespace engine {
@@ -195,12 +196,8 @@ private:
     std::vector<NodeId> removed_;
     std::vector<NodeId> playing_;
     std::vector<NodeId> hitStack_;  // the children a touch still has to visit
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
     // The slots of every named object, by name: finding one is a look-up, not a search.
-    std::unordered_map<std::string, std::vector<std::uint32_t>, NameHash, std::equal_to<>> byName_;
+    std::unordered_map<std::string, std::vector<std::uint32_t>, StringHash, std::equal_to<>> byName_;
     static constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};
     NodeId stage_, topLevel_;
     NodeId focus_;
