@@ -151,6 +151,8 @@ Node Display::newImage(Node parent, std::string_view file, double w, double h) {
     return Node(this, id);
 }
 
+void Display::preload(std::string_view file) { canvas_.texture(file); }
+
 Node Display::newSprite(Node parent, std::span<const std::string_view> frames, double w, double h) {
     std::vector<int> textures;
     textures.reserve(frames.size());

@@ -137,6 +137,9 @@ public:
     // An image drawn at the logical size w x h; the "@2x" file is chosen now if the screen
     // shows two or more pixels per unit. Throws AssetError if the file cannot be loaded.
     Node newImage(Node parent, std::string_view file, double w, double h);
+    // Decodes an image now, as newImage would, so that objects made of it later only show
+    // it. Throws AssetError if the file cannot be loaded.
+    void preload(std::string_view file);
     Node newSprite(Node parent, std::span<const std::string_view> frames, double w, double h);
     // A text in the game's bold sans at `fontSize` logical units; centred by default.
     Node newText(Node parent, std::string_view text, double fontSize, Color color);

@@ -44,6 +44,20 @@ Node named(Node n, std::string_view name) {
     return n;
 }
 
+// Every image buildResults uses.
+constexpr std::array<std::string_view, 10> kResultsImages{
+    "gameovershade.png", "gemscorebg.png", "highscorebanner.png", "highscoremarker.png", "tryagain.png",
+    "tryagain-over.png", "facebook.png",  "facebook-over.png",   "menubtn.png",         "menubtn-over.png"};
+
+}  // namespace
+
+void preloadResultsArt(Game& game) {
+    for (std::string_view image : kResultsImages) game.ctx.display().preload(image);
+    for (std::string_view image : kUnlockAnnouncements) game.ctx.display().preload(image);
+}
+
+namespace {
+
 void buildResults(Game& game) {
     Results& r = game.results;
     auto& d = game.ctx.display();

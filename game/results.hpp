@@ -24,6 +24,10 @@ struct Results {
     bool newBest = false;
 };
 
+// Decodes the results' and the announcements' art with the scene, so that a game over
+// decodes nothing.
+void preloadResultsArt(Game& game);
+
 // The image a run that started at `before` and stands at `now` announces, or empty.
 std::string_view unlockAnnouncementFor(std::int64_t before, std::int64_t now);
 

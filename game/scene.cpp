@@ -75,6 +75,7 @@ private:
         buildMenu(g);
         buildPauseOverlay(g);
         buildPoofs(g);
+        preloadResultsArt(g);
         ctx.addFrameListener("runFrame", [&g] { runFrame(g); });
         ctx.addSystemListener("onSystemEvent", [&g](engine::SystemEvent e) { onSystemEvent(g, e); });
         ctx.addKeyListener("onPauseKey", [&g](const engine::KeyEvent& k) { onPauseKey(g, k); });
