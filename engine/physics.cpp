@@ -143,8 +143,10 @@ void Physics::step(double seconds) {
     for (auto& [k, e] : impl_->bodies) {
         Node node(&display_, e.node);
         if (!node.valid()) continue;
+        // Parked objects stay put for seconds: a body only moves when its object did.
         const Bounds b = node.bounds();
-        e.body->SetTransform(toWorld((b.left + b.right) / 2, (b.top + b.bottom) / 2), 0);
+        const b2Vec2 centre = toWorld((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+        if (!(centre == e.body->GetPosition())) e.body->SetTransform(centre, 0);
     }
     impl_->world.Step(static_cast<float>(seconds), kVelocityIterations, kPositionIterations);
 
