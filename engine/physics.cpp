@@ -33,23 +33,34 @@ struct Report {
 
 }  // namespace
 
+// A body's user data names its object's display slot alone: Box2D keeps it in a pointer-sized
+// field, which holds only 32 bits on a 32-bit platform (the web's wasm32, older phones). A
+// slot holds one object at a time and its body goes when the object is freed, so the slot
+// finds the entry, and the entry knows the object's generation.
+static_assert(sizeof(std::uint32_t) <= sizeof(uintptr_t), "a display slot must fit Box2D's user data");
+
 struct Physics::Impl : b2ContactListener {
     b2World world{b2Vec2(0, 0)};
-    std::unordered_map<std::uint64_t, BodyEntry> bodies;  // by node slot and generation
+    std::unordered_map<std::uint32_t, BodyEntry> bodies;  // by display slot
     std::vector<Report> reports;
 
-    static std::uint64_t key(NodeId id) { return (std::uint64_t{id.generation} << 32) | id.index; }
+    // The entry of a live object's body, or null (no body, or a stale handle).
+    BodyEntry* find(NodeId id) {
+        auto it = bodies.find(id.index);
+        return it != bodies.end() && it->second.node == id ? &it->second : nullptr;
+    }
 
-    static NodeId nodeOf(b2Fixture* f) {
-        const auto k = static_cast<std::uint64_t>(f->GetBody()->GetUserData().pointer);
-        return NodeId{static_cast<std::uint32_t>(k & 0xFFFFFFFFu), static_cast<std::uint32_t>(k >> 32)};
+    NodeId nodeOf(b2Body* body) const {
+        const auto slot = static_cast<std::uint32_t>(body->GetUserData().pointer);
+        auto it = bodies.find(slot);
+        return it != bodies.end() ? it->second.node : NodeId{slot, 0};
     }
     // Box2D calls these inside the step (and from SetEnabled); they only queue.
     void BeginContact(b2Contact* c) override {
-        reports.push_back(Report{nodeOf(c->GetFixtureA()), nodeOf(c->GetFixtureB()), CollisionPhase::Began});
+        reports.push_back(Report{nodeOf(c->GetFixtureA()->GetBody()), nodeOf(c->GetFixtureB()->GetBody()), CollisionPhase::Began});
     }
     void EndContact(b2Contact* c) override {
-        reports.push_back(Report{nodeOf(c->GetFixtureA()), nodeOf(c->GetFixtureB()), CollisionPhase::Ended});
+        reports.push_back(Report{nodeOf(c->GetFixtureA()->GetBody()), nodeOf(c->GetFixtureB()->GetBody()), CollisionPhase::Ended});
     }
 };
 
@@ -73,7 +84,11 @@ void Physics::stop() { running_ = false; }
 
 void Physics::addBody(Node node, BodyType type, const BodyShape& shape, CollisionFilter filter, CollisionListener listener) {
     if (!node.valid()) return;
-    removeBody(node.id());
+    // One body a slot: whatever the slot held before goes.
+    if (auto old = impl_->bodies.find(node.id().index); old != impl_->bodies.end()) {
+        impl_->world.DestroyBody(old->second.body);
+        impl_->bodies.erase(old);
+    }
     b2BodyDef def;
     def.type = type == BodyType::Dynamic ? b2_dynamicBody : b2_kinematicBody;
     def.fixedRotation = true;
@@ -81,7 +96,7 @@ void Physics::addBody(Node node, BodyType type, const BodyShape& shape, Collisio
     def.gravityScale = 0;
     const Bounds b = node.bounds();
     def.position = toWorld((b.left + b.right) / 2, (b.top + b.bottom) / 2);
-    def.userData.pointer = static_cast<uintptr_t>(Impl::key(node.id()));
+    def.userData.pointer = static_cast<uintptr_t>(node.id().index);
     b2Body* body = impl_->world.CreateBody(&def);
 
     b2FixtureDef fd;
@@ -111,42 +126,45 @@ void Physics::addBody(Node node, BodyType type, const BodyShape& shape, Collisio
         }
     }
     body->CreateFixture(&fd);
-    impl_->bodies[Impl::key(node.id())] =
+    impl_->bodies[node.id().index] =
         BodyEntry{body, node.id(), listener ? std::make_shared<const CollisionListener>(std::move(listener)) : nullptr};
 }
 
-bool Physics::hasBody(Node node) const { return impl_->bodies.count(Impl::key(node.id())) != 0; }
+bool Physics::hasBody(Node node) const { return impl_->find(node.id()) != nullptr; }
 
 void Physics::setActive(Node node, bool active) {
-    auto it = impl_->bodies.find(Impl::key(node.id()));
-    if (it == impl_->bodies.end() || it->second.body->IsEnabled() == active) return;
+    BodyEntry* entry = impl_->find(node.id());
+    if (!entry || entry->body->IsEnabled() == active) return;
     // Outside the step this fires EndContact at once; the report waits in the queue.
-    it->second.body->SetEnabled(active);
+    entry->body->SetEnabled(active);
 }
 
 bool Physics::isActive(Node node) const {
-    auto it = impl_->bodies.find(Impl::key(node.id()));
-    return it != impl_->bodies.end() && it->second.body->IsEnabled();
+    const BodyEntry* entry = impl_->find(node.id());
+    return entry && entry->body->IsEnabled();
 }
 
 void Physics::removeBody(NodeId node) {
-    auto it = impl_->bodies.find(Impl::key(node));
-    if (it == impl_->bodies.end()) return;
-    impl_->world.DestroyBody(it->second.body);
-    impl_->bodies.erase(it);
+    BodyEntry* entry = impl_->find(node);
+    if (!entry) return;
+    impl_->world.DestroyBody(entry->body);
+    impl_->bodies.erase(node.index);
 }
 
 std::size_t Physics::bodyCount() const { return impl_->bodies.size(); }
 
 void Physics::step(double seconds) {
     if (!running_) return;
-    for (auto& [k, e] : impl_->bodies) {
-        Node node(&display_, e.node);
+    // Box2D's own list (newest body first) sets the order in which positions go in, and so
+    // the order in which contacts arise: the same on every platform and standard library.
+    for (b2Body* body = impl_->world.GetBodyList(); body; body = body->GetNext()) {
+        const BodyEntry* entry = impl_->find(impl_->nodeOf(body));
+        Node node(&display_, entry ? entry->node : NodeId{});
         if (!node.valid()) continue;
         // Parked objects stay put for seconds: a body only moves when its object did.
         const Bounds b = node.bounds();
         const b2Vec2 centre = toWorld((b.left + b.right) / 2, (b.top + b.bottom) / 2);
-        if (!(centre == e.body->GetPosition())) e.body->SetTransform(centre, 0);
+        if (!(centre == body->GetPosition())) body->SetTransform(centre, 0);
     }
     impl_->world.Step(static_cast<float>(seconds), kVelocityIterations, kPositionIterations);
 
@@ -155,9 +173,9 @@ void Physics::step(double seconds) {
     for (std::size_t i = 0; i < impl_->reports.size(); ++i) {
         const Report r = impl_->reports[i];
         auto deliver = [&](NodeId self, NodeId other) {
-            auto it = impl_->bodies.find(Impl::key(self));
-            if (it == impl_->bodies.end() || !it->second.listener) return;
-            const auto listener = it->second.listener;
+            const BodyEntry* entry = impl_->find(self);
+            if (!entry || !entry->listener) return;
+            const auto listener = entry->listener;
             (*listener)(CollisionEvent{r.phase, Node(&display_, other)});
         };
         deliver(r.a, r.b);
