@@ -44,6 +44,8 @@ public:
     virtual void toggleFullscreen() = 0;
     virtual void setScreenSaver(bool enabled) = 0;
     virtual void openUrl(const std::string& url) = 0;
+    // Makes the documents directory's writes last; a desktop's files already do.
+    virtual void commitDocuments() {}
 };
 
 struct WindowOptions {

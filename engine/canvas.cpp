@@ -1,11 +1,11 @@
 #include "engine/canvas.hpp"
+#include "engine/fonts.hpp"
 #include "engine/sdl_handles.hpp"
 #include "engine/string_hash.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
@@ -21,29 +21,6 @@ namespace {
 using TexturePtr = sdl::Texture;
 using FontPtr = sdl::Font;
 using SurfacePtr = sdl::Surface;
-
-// Labels name a bold Helvetica; Liberation Sans Bold has the same metrics and ships
-// with Debian, so ask for it by name rather than trusting what "Helvetica" resolves to.
-std::string findBoldSans(std::string& family) {
-    constexpr const char* kWanted = "Liberation Sans:bold";
-    std::string file;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return file;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kWanted));
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
-        FcChar8* path = nullptr;
-        FcChar8* fam = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) file = reinterpret_cast<char*>(path);
-        if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch) family = reinterpret_cast<char*>(fam);
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
-    return file;
-}
 
 SDL_FRect toPixels(const Bounds& r, double sx, double sy) {
     return SDL_FRect{static_cast<float>(r.left * sx), static_cast<float>(r.top * sy),
@@ -109,9 +86,11 @@ Canvas::Canvas(SDL_Renderer* renderer, const Assets& assets) : impl_(std::make_u
     // Both libraries count their users, so every canvas can hold one reference.
     if (TTF_Init() != 0) throw AssetError(std::string("cannot start the font renderer: ") + TTF_GetError());
     IMG_Init(IMG_INIT_PNG);
-    impl_->fontFile = findBoldSans(impl_->fontFamily);
+    const FontFile font = findSansFont(assets, true, false);
+    impl_->fontFile = font.path;
+    impl_->fontFamily = font.family;
     if (impl_->fontFile.empty()) throw AssetError("no bold sans font found (install fonts-liberation2)");
-    if (impl_->fontFamily != "Liberation Sans")
+    if (impl_->fontFamily != kSansFamily)
         std::printf("Liberation Sans Bold not found; labels use %s\n", impl_->fontFamily.c_str());
     updateOutputSize();
 }

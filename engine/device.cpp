@@ -15,17 +15,3 @@ void Device::openUrl(const std::string& url) {
 }
 
 }  // namespace engine
-
-#include <SDL.h>
-
-namespace engine {
-
-std::filesystem::path defaultDocumentsDir() {
-    char* path = SDL_GetPrefPath("", "gemwood");
-    if (!path) return {};
-    std::filesystem::path out(path);
-    SDL_free(path);
-    return out;
-}
-
-}  // namespace engine

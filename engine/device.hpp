@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "engine/random.hpp"
 #include "engine/trace.hpp"
@@ -43,6 +44,12 @@ public:
     void quit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
 
+    // The game has written a file of its documents directory; the engine makes the
+    // writes of a tick last at the tick's end (a browser keeps files in memory till then).
+    void noteDocumentWrite() { documentsWritten_ = true; }
+    // True once after writes were noted.
+    bool takeDocumentWrites() { return std::exchange(documentsWritten_, false); }
+
     Random& random() { return random_; }
     // The launch seed plus whole seconds of game time since launch: what the game seeds
     // its generator with, so that a run with a seed is reproducible.
@@ -56,6 +63,7 @@ private:
     Random random_;
     std::int64_t gameSeconds_ = 0;
     bool quitRequested_ = false;
+    bool documentsWritten_ = false;
 };
 
 }  // namespace engine

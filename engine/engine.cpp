@@ -10,7 +10,7 @@ namespace engine {
 
 Engine::Engine(RunOptions options, Assets assets)
     : options_(std::move(options)), assets_(std::move(assets)), audio_(assets_, trace_) {
-    if (!options_.trace.empty() && !trace_.open(options_.trace))
+    if (!options_.trace.empty() && !trace_.open(options_.trace, kInBrowser ? kTraceLinePrefix : ""))
         std::fprintf(stderr, "cannot open the trace %s\n", options_.trace.c_str());
     if (options_.headless) backend_ = makeHeadlessBackend();
     else backend_ = makeWindowBackend(WindowOptions{960, 640, options_.fullscreen});
@@ -24,10 +24,15 @@ Engine::Engine(RunOptions options, Assets assets)
     webView_ = std::make_unique<WebView>(*canvas_, assets_, trace_, [this](const std::string& url) { device_->openUrl(url); });
     // The page belongs to the scene on screen: while a change holds the new scene off
     // screen, its page waits with it.
-    display_->setOverlay([this] { if (!scenes_ || !scenes_->changing()) webView_->draw(); },
-                         [this](const TouchEvent& touch) {
-                             return (!scenes_ || !scenes_->changing()) && webView_->touch(touch, now());
-                         });
+    display_->setOverlay(
+        [this] {
+            webView_->hold(scenes_ && scenes_->changing());
+            webView_->draw();
+        },
+        [this](const TouchEvent& touch) {
+            webView_->hold(scenes_ && scenes_->changing());
+            return webView_->touch(touch, now());
+        });
     device_->random().seed(options_.device.baseSeed);
     app_ = std::make_unique<Context>(*this, kAppOwner, display_->stage());
     if (!options_.record.empty()) {
@@ -61,19 +66,28 @@ void Engine::releaseOwner(Owner owner) {
 
 int Engine::run(const std::function<void(Engine&)>& startup) {
     // Tick 0 is the start-up: it builds the first scene, which the next tick shows.
-    for (;;) {
-        trace_.setTick(tick_);
-        const Time now = Time::ofTick(tick_);
-        timers_.setNow(now, tick_);
-        tweens_->setNow(now);
-        audio_.update(now);
-        device_->setGameSeconds(now.wholeMs() / 1000);
-        runTick(tick_ == 0 ? &startup : nullptr);
-        if (quit_ || device_->quitRequested()) break;
-        if (options_.frames && tick_ >= *options_.frames) break;
-        ++tick_;
-        backend_->waitFor(Time::ofTick(tick_));
+    if (step(&startup, true)) {
+        do backend_->waitFor(Time::ofTick(tick_));
+        while (step(nullptr, true));
     }
+    return finish();
+}
+
+bool Engine::step(const std::function<void(Engine&)>* startup, bool present) {
+    trace_.setTick(tick_);
+    const Time now = Time::ofTick(tick_);
+    timers_.setNow(now, tick_);
+    tweens_->setNow(now);
+    audio_.update(now);
+    device_->setGameSeconds(now.wholeMs() / 1000);
+    runTick(startup, present);
+    if (quit_ || device_->quitRequested()) return false;
+    if (options_.frames && tick_ >= *options_.frames) return false;
+    ++tick_;
+    return true;
+}
+
+int Engine::finish() {
     if (!options_.screenshot.empty()) {
         drawFrame();
         writeScreenshot(options_.screenshot);
@@ -86,6 +100,7 @@ int Engine::run(const std::function<void(Engine&)>& startup) {
     }
     if (scenes_) scenes_->shutdown();
     display_->releaseRemoved();
+    backend_->commitDocuments();
     return status_;
 }
 
@@ -122,7 +137,7 @@ void Engine::checkState(const ScriptCommand& c) {
     quit_ = true;
 }
 
-void Engine::runTick(const std::function<void(Engine&)>* startup) {
+void Engine::runTick(const std::function<void(Engine&)>* startup, bool present) {
     // 1. Finish a pending scene change. Tick 0 has none: it runs the start-up instead,
     // whose first scene the next tick shows.
     if (scenes_) scenes_->finishChange();
@@ -141,10 +156,18 @@ void Engine::runTick(const std::function<void(Engine&)>* startup) {
     physics_->step(1.0 / Time::kTicksPerSecond);
     // 7. Draw: every tick in a window; headless only when a picture is due.
     const bool pictureDue = !pendingScreenshots_.empty() || (options_.profile && options_.profile->drawEveryFrame);
-    if (!options_.headless || pictureDue) drawFrame();
+    const bool presentNow = present && !options_.headless;
+    if (presentNow || pictureDue) drawFrame();
     // 8. Screenshots and dumps.
     for (const auto& file : pendingScreenshots_) writeScreenshot(file);
     for (const auto& file : pendingDumps_) {
+        if (file == kConsoleDump) {
+            // One line on the console, where a browser's page can pick it up.
+            const std::string line = dump().dump(-1, ' ', false, Json::error_handler_t::replace);
+            std::printf("%s%s\n", kDumpLinePrefix, line.c_str());
+            std::fflush(stdout);
+            continue;
+        }
         std::ofstream out(file);
         out << dump().dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
         if (!out) std::fprintf(stderr, "cannot write the dump %s\n", file.c_str());
@@ -160,9 +183,12 @@ void Engine::runTick(const std::function<void(Engine&)>* startup) {
         check.file = stateHash(dump());
         record(check);
     }
-    if (!options_.headless) backend_->present();
+    if (presentNow) backend_->present();
     // The safe point: objects removed during the tick are freed now.
     display_->releaseRemoved();
+    // What the game wrote this tick is made to last before the next tick (a browser keeps
+    // its files in memory until then).
+    if (device_->takeDocumentWrites()) backend_->commitDocuments();
     if (options_.profile && options_.profile->afterTick) options_.profile->afterTick(*this);
 }
 

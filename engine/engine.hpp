@@ -16,6 +16,7 @@
 #include "engine/input.hpp"
 #include "engine/listeners.hpp"
 #include "engine/physics.hpp"
+#include "engine/platform.hpp"
 #include "engine/profile.hpp"
 #include "engine/scenes.hpp"
 #include "engine/script.hpp"
@@ -26,6 +27,12 @@
 #include "engine/widgets.hpp"
 
 namespace engine {
+
+// A dump to this file name goes to standard output, as one line after kDumpLinePrefix.
+inline constexpr std::string_view kConsoleDump = "-";
+inline constexpr const char* kDumpLinePrefix = "gemwood-dump ";
+// A browser's console carries everything: the trace's lines there start with this.
+inline constexpr const char* kTraceLinePrefix = "gemwood-trace ";
 
 struct RunOptions {
     bool headless = false;
@@ -60,6 +67,13 @@ public:
 
     // Runs tick 0 with `startup`, then ticks until quit; returns the exit status.
     int run(const std::function<void(Engine&)>& startup);
+    // Web builds only: runs tick 0 with `startup` and returns at once. From then on each of
+    // the browser's animation frames runs the ticks whose time has come and draws the last
+    // (a headless run takes them back to back, a frame's worth of wall time at a go).
+    // `finished` gets the exit status once the game has quit.
+    void runInBrowser(const std::function<void(Engine&)>& startup, std::function<void(int)> finished);
+    // The browser's animation frame (web builds); see runInBrowser.
+    void browserFrame();
 
     Context& app() { return *app_; }
     Display& display() { return *display_; }
@@ -99,7 +113,13 @@ public:
     bool writeScreenshot(const std::string& file);
 
 private:
-    void runTick(const std::function<void(Engine&)>* startup);
+    // Runs the current tick (tick 0 with `startup`), drawing it when `present`; false once
+    // the run is over, else the next tick is current.
+    bool step(const std::function<void(Engine&)>* startup, bool present);
+    // What follows the last tick: the closing screenshot, the recording's end, the scenes'
+    // clean-up. Returns the exit status.
+    int finish();
+    void runTick(const std::function<void(Engine&)>* startup, bool present);
     void deliverInputs();
     void deliverPlatformInput(const RawInput& in);
     void deliverCommand(const ScriptCommand& c);
@@ -145,6 +165,9 @@ private:
     bool quit_ = false;
     bool touchDown_ = false;
     bool platformTouchDown_ = false;
+    // The browser's loop: the wall-clock time of tick 0 and who hears of the end.
+    double browserStartMs_ = 0;
+    std::function<void(int)> browserFinished_;
 };
 
 }  // namespace engine

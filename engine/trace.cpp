@@ -10,7 +10,8 @@ Trace::~Trace() {
     if (ownsFile_ && out_) std::fclose(out_);
 }
 
-bool Trace::open(const std::string& target) {
+bool Trace::open(const std::string& target, std::string_view linePrefix) {
+    prefix_ = linePrefix;
     if (target == "-") {
         out_ = stdout;
         ownsFile_ = false;
@@ -31,6 +32,7 @@ void Trace::emit(std::string_view ev, const Json& fields) {
     line["ev"] = ev;
     for (const auto& [key, value] : fields.items()) line[key] = value;
     const std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::fputs(prefix_.c_str(), out_);
     std::fputs(text.c_str(), out_);
     std::fputc('\n', out_);
     std::fflush(out_);

@@ -21,8 +21,9 @@ public:
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
 
-    // Opens the trace: "-" for standard output, otherwise a file. False if it cannot be opened.
-    bool open(const std::string& target);
+    // Opens the trace: "-" for standard output, otherwise a file; every line starts with
+    // `linePrefix`. False if it cannot be opened.
+    bool open(const std::string& target, std::string_view linePrefix = "");
     bool enabled() const { return out_ != nullptr; }
 
     // The tick whose time and number stamp the following lines.
@@ -44,6 +45,7 @@ public:
 private:
     std::FILE* out_ = nullptr;
     bool ownsFile_ = false;
+    std::string prefix_;
     std::int64_t tick_ = 0;
 };
 

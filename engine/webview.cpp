@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 #include <litehtml/litehtml.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "engine/assets.hpp"
+#include "engine/fonts.hpp"
 #include "engine/canvas.hpp"
 
 namespace engine {
@@ -62,7 +62,7 @@ tr { display: table-row; }
 td, th { display: table-cell; padding: 1px; }
 )css";
 
-constexpr const char* kFontFamily = "Liberation Sans";
+constexpr const char* kFontFamily = kSansFamily;
 constexpr int kDefaultFontSize = 16;
 constexpr double kDragSlop = 6;          // logical units a press may wander and still click
 constexpr double kWheelStep = 40;        // logical units per wheel notch
@@ -89,28 +89,6 @@ public:
 private:
     bool ok_ = false;
 };
-
-// The font file for a weight and slant of the game's sans, as fontconfig resolves it.
-std::string findFontFile(bool bold, bool italic) {
-    std::string wanted = kFontFamily;
-    if (bold) wanted += ":bold";
-    if (italic) wanted += ":italic";
-    std::string file;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return file;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(wanted.c_str()));
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
-        FcChar8* path = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) file = reinterpret_cast<char*>(path);
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
-    return file;
-}
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;
@@ -153,7 +131,7 @@ public:
         const bool bold = weight >= 600;
         const bool slanted = italic == litehtml::fontStyleItalic;
         const std::size_t variant = (bold ? 1u : 0u) + (slanted ? 2u : 0u);
-        if (fontFiles_[variant].empty()) fontFiles_[variant] = findFontFile(bold, slanted);
+        if (fontFiles_[variant].empty()) fontFiles_[variant] = findSansFont(assets_, bold, slanted).path;
         // Rasterised at the output's pixels, measured back in logical units: the page is
         // laid out as on a phone (one CSS pixel a logical unit) and stays crisp.
         const double scale = std::max(1.0, canvas_.scaleY());
@@ -492,6 +470,7 @@ struct WebView::Impl {
     double velocity = 0;  // logical units a tick, towards the page's end
     double fling = 0;
     std::optional<std::string> clickedUrl;
+    bool held = false;
 
     Impl(Canvas& c, const Assets& a, Trace& t, OpenUrl open)
         : canvas(c), assets(a), trace(t), openUrl(std::move(open)), container(c, a) {
@@ -571,9 +550,11 @@ Bounds WebView::rect() const { return isOpen() ? impl_->rect : Bounds{}; }
 double WebView::scrollY() const { return impl_->scroll; }
 double WebView::maxScrollY() const { return impl_->maxScroll(); }
 
+void WebView::hold(bool held) { impl_->held = held; }
+
 bool WebView::touch(const TouchEvent& touch, Time now) {
     Impl& m = *impl_;
-    if (!m.document) return false;
+    if (!m.document || m.held) return false;
     const std::int64_t tick = now.units() / Time::kUnitsPerTick;
     litehtml::position::vector redraw;
     switch (touch.phase) {
@@ -647,7 +628,7 @@ void WebView::update() {
 
 void WebView::draw() {
     Impl& m = *impl_;
-    if (!m.document) return;
+    if (!m.document || m.held) return;
     const double sx = m.canvas.scaleX(), sy = m.canvas.scaleY();
     const Bounds screen{0, 0, Display::kWidth, Display::kHeight};
     const double l = std::max(m.rect.left, screen.left), t = std::max(m.rect.top, screen.top);

@@ -54,6 +54,9 @@ public:
     // A wheel turn of `notches` (positive: towards the top of the page) with the pointer at
     // (x, y); true when it scrolled the popup.
     bool wheel(double x, double y, double notches);
+    // While held (a scene change keeps the page's scene off screen) the page is neither
+    // drawn nor touched.
+    void hold(bool held);
     // Carries a fling on by one tick; step 5 of a tick.
     void update();
     // Draws the page, clipped to its rectangle; nothing when closed.

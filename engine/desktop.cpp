@@ -1,0 +1,102 @@
+// The desktop's platform: a window paced by the wall clock, the system's fonts and the
+// user's data directory.
+#include "engine/assets.hpp"
+#include "engine/device.hpp"
+#include "engine/fonts.hpp"
+#include "engine/window_backend.hpp"
+
+#include <fontconfig/fontconfig.h>
+
+#include <chrono>
+#include <thread>
+
+namespace engine {
+namespace {
+
+// The desktop's window, with a real accelerometer where there is one.
+class DesktopBackend final : public WindowBackend {
+public:
+    explicit DesktopBackend(const WindowOptions& options)
+        : WindowBackend(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR, options.width,
+                        options.height,
+                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                            (options.fullscreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : 0u),
+                        true),
+          fullscreen_(options.fullscreen) {
+        for (int i = 0; i < SDL_NumSensors(); ++i)
+            if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
+                sensor_.reset(SDL_SensorOpen(i));
+                break;
+            }
+        start_ = std::chrono::steady_clock::now();
+    }
+    ~DesktopBackend() override { sensor_.reset(); }
+
+    void waitFor(Time t) override {
+        const auto due = start_ + std::chrono::microseconds(t.units() * 1000 / Time::kUnitsPerMs);
+        const auto now = std::chrono::steady_clock::now();
+        // After a long stall (a dragged window) pick up from now instead of racing to catch up.
+        if (now - due > std::chrono::milliseconds(250)) start_ += now - due;
+        else std::this_thread::sleep_until(due);
+    }
+
+    void toggleFullscreen() override {
+        fullscreen_ = !fullscreen_;
+        SDL_SetWindowFullscreen(window(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+
+protected:
+    void translate(const SDL_Event& e, std::vector<RawInput>& out) override {
+        if (e.type != SDL_SENSORUPDATE) return WindowBackend::translate(e, out);
+        // Landscape: the device's own y axis runs along the screen's width.
+        RawInput in = RawInput::of(RawInput::Kind::Sensor);
+        in.value = e.sensor.data[1] / SDL_STANDARD_GRAVITY;
+        out.push_back(in);
+    }
+
+private:
+    sdl::Sensor sensor_;
+    std::chrono::steady_clock::time_point start_;
+    bool fullscreen_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeWindowBackend(const WindowOptions& options) {
+    return std::make_unique<DesktopBackend>(options);
+}
+
+// Asked for by name rather than trusting what "Helvetica" resolves to, which changes with
+// whatever fonts other packages bring.
+FontFile findSansFont(const Assets&, bool bold, bool italic) {
+    std::string wanted = kSansFamily;
+    if (bold) wanted += ":bold";
+    if (italic) wanted += ":italic";
+    FontFile found;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return found;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(wanted.c_str()));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+        FcChar8* path = nullptr;
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) found.path = reinterpret_cast<char*>(path);
+        if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) found.family = reinterpret_cast<char*>(family);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    return found;
+}
+
+std::filesystem::path defaultDocumentsDir() {
+    char* path = SDL_GetPrefPath("", "gemwood");
+    if (!path) return {};
+    std::filesystem::path out(path);
+    SDL_free(path);
+    return out;
+}
+
+}  // namespace engine

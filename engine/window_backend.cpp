@@ -1,0 +1,171 @@
+#include "engine/window_backend.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace engine {
+namespace {
+
+const char* keyName(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_LEFT: return "left";
+        case SDLK_RIGHT: return "right";
+        case SDLK_UP: return "up";
+        case SDLK_DOWN: return "down";
+        case SDLK_a: return "a";
+        case SDLK_d: return "d";
+        case SDLK_p: return "p";
+        case SDLK_ESCAPE: return "escape";
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return "return";
+        case SDLK_SPACE: return "space";
+        case SDLK_F11: return "f11";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+WindowBackend::WindowBackend(Uint32 subsystems, int width, int height, Uint32 windowFlags, bool refuseInvisible)
+    : subsystems_(subsystems) {
+    SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
+    if (SDL_Init(subsystems_) != 0)
+        throw std::runtime_error(std::string("cannot open a display (") + SDL_GetError() +
+                                 "); run with --headless to play without a window");
+    // Without a display SDL falls back to a driver that shows nothing: the player would
+    // get an invisible game. Only a driver asked for by name may be one of those.
+    const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (refuseInvisible && (driver == "offscreen" || driver == "dummy") && (asked == nullptr || *asked == '\0')) {
+        SDL_QuitSubSystem(subsystems_);
+        throw std::runtime_error("no display found; run with --headless to play without a window");
+    }
+    window_.reset(SDL_CreateWindow("Gemwood", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, windowFlags));
+    if (!window_) {
+        const std::string error = SDL_GetError();
+        SDL_QuitSubSystem(subsystems_);
+        throw std::runtime_error("cannot open a window (" + error + "); run with --headless to play without a window");
+    }
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
+    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer_) {
+        const std::string error = SDL_GetError();
+        window_.reset();
+        SDL_QuitSubSystem(subsystems_);
+        throw std::runtime_error("cannot create a renderer: " + error);
+    }
+}
+
+WindowBackend::~WindowBackend() {
+    controller_.reset();
+    renderer_.reset();
+    window_.reset();
+    SDL_QuitSubSystem(subsystems_);
+}
+
+void WindowBackend::poll(std::vector<RawInput>& out) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) translate(e, out);
+}
+
+void WindowBackend::translate(const SDL_Event& e, std::vector<RawInput>& out) {
+    RawInput in;
+    switch (e.type) {
+        case SDL_QUIT: in.kind = RawInput::Kind::Close; out.push_back(in); break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.push_back(RawInput::of(RawInput::Kind::FocusLost));
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                out.push_back(RawInput::of(RawInput::Kind::FocusGained));
+            else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                out.push_back(RawInput::of(RawInput::Kind::Resized));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION: {
+            if (e.type == SDL_MOUSEMOTION && !(e.motion.state & SDL_BUTTON_LMASK)) break;
+            if (e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT) break;
+            if (e.type == SDL_MOUSEMOTION && e.motion.which == SDL_TOUCH_MOUSEID) break;
+            if (e.type != SDL_MOUSEMOTION && e.button.which == SDL_TOUCH_MOUSEID) break;
+            const int px = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+            const int py = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
+            in.kind = RawInput::Kind::Touch;
+            in.phase = e.type == SDL_MOUSEBUTTONDOWN ? TouchPhase::Began
+                     : e.type == SDL_MOUSEBUTTONUP   ? TouchPhase::Ended
+                                                     : TouchPhase::Moved;
+            toLogical(px, py, in.x, in.y);
+            out.push_back(in);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            // Where the pointer is decides what scrolls; "natural" scrolling flips the sign.
+            const double flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0;
+            in.kind = RawInput::Kind::Wheel;
+            in.value = e.wheel.preciseY * flip;
+            toLogical(e.wheel.mouseX, e.wheel.mouseY, in.x, in.y);
+            out.push_back(in);
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+            if (e.type == SDL_FINGERDOWN) {
+                if (fingerDown_) break;
+                fingerDown_ = true;
+                finger_ = e.tfinger.fingerId;
+            } else if (!fingerDown_ || e.tfinger.fingerId != finger_) {
+                break;
+            } else if (e.type == SDL_FINGERUP) {
+                fingerDown_ = false;
+            }
+            in.kind = RawInput::Kind::Touch;
+            in.phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                     : e.type == SDL_FINGERUP   ? TouchPhase::Ended
+                                                : TouchPhase::Moved;
+            in.x = e.tfinger.x * Display::kWidth;
+            in.y = e.tfinger.y * Display::kHeight;
+            out.push_back(in);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (e.key.repeat) break;
+            if (const char* name = keyName(e.key.keysym.sym)) {
+                in.kind = RawInput::Kind::Key;
+                in.key = name;
+                in.down = e.type == SDL_KEYDOWN;
+                out.push_back(in);
+            }
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (!controller_) controller_.reset(SDL_GameControllerOpen(e.cdevice.which));
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            controller_.reset();
+            out.push_back(RawInput::of(RawInput::Kind::Stick));
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+                in.kind = RawInput::Kind::Stick;
+                in.value = e.caxis.value / 32767.0;
+                out.push_back(in);
+            }
+            break;
+        default: break;
+    }
+}
+
+void WindowBackend::present() { SDL_RenderPresent(renderer_.get()); }
+
+void WindowBackend::setScreenSaver(bool enabled) { enabled ? SDL_EnableScreenSaver() : SDL_DisableScreenSaver(); }
+
+void WindowBackend::openUrl(const std::string& url) { SDL_OpenURL(url.c_str()); }
+
+void WindowBackend::toLogical(int px, int py, double& x, double& y) const {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_.get(), &ww, &wh);
+    x = px * Display::kWidth / std::max(1, ww);
+    y = py * Display::kHeight / std::max(1, wh);
+}
+
+}  // namespace engine

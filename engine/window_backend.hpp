@@ -1,0 +1,45 @@
+#pragma once
+// The SDL window shared by the desktop's and the browser's backends; for the engine's own
+// sources only (it includes SDL).
+#include <vector>
+
+#include "engine/backend.hpp"
+#include "engine/sdl_handles.hpp"
+
+namespace engine {
+
+// A window with its renderer, and the platform's events as inputs: the mouse and one finger
+// as the touch, the game's keys, a controller's stick, focus and size changes.
+class WindowBackend : public Backend {
+public:
+    // Starts SDL's `subsystems` and opens a window of `width` x `height` with `windowFlags`;
+    // throws std::runtime_error when that fails. Where `refuseInvisible`, a video driver
+    // that shows nothing counts as a failure unless it was asked for by name.
+    WindowBackend(Uint32 subsystems, int width, int height, Uint32 windowFlags, bool refuseInvisible);
+    ~WindowBackend() override;
+
+    bool headless() const override { return false; }
+    SDL_Renderer* renderer() override { return renderer_.get(); }
+    void poll(std::vector<RawInput>& out) override;
+    void present() override;
+    void setScreenSaver(bool enabled) override;
+    void openUrl(const std::string& url) override;
+
+protected:
+    SDL_Window* window() const { return window_.get(); }
+    // One event of the platform's as the engine's inputs; the backends add their own.
+    virtual void translate(const SDL_Event& e, std::vector<RawInput>& out);
+    // A point in the window's coordinates as a logical point.
+    void toLogical(int px, int py, double& x, double& y) const;
+
+private:
+    Uint32 subsystems_;
+    sdl::Window window_;
+    sdl::Renderer renderer_;
+    sdl::Controller controller_;
+    // One finger at a time, as on a phone: the others are ignored until it lifts.
+    SDL_FingerID finger_ = 0;
+    bool fingerDown_ = false;
+};
+
+}  // namespace engine
