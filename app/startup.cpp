@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -103,13 +104,56 @@ void startUp(engine::Engine& engine, Services& services) {
     engine.scenes().request("maingame");
 }
 
-int runGame(int argc, char** argv, const RunHooks& hooks) {
+namespace {
+
+// Removes a replay's own data folder when the run is over.
+struct RemoveOnExit {
+    std::filesystem::path dir;
+    RemoveOnExit() = default;
+    RemoveOnExit(const RemoveOnExit&) = delete;
+    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
+    ~RemoveOnExit() {
+        std::error_code ignored;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+}  // namespace
+
+// Everything one run of the game holds, in the order it is built and torn down.
+struct Session {
+    RemoveOnExit replayDir;
+    std::unique_ptr<engine::Engine> engine;
+    storage::PosixFileLayer posixFiles;
+    std::unique_ptr<storage::ValueFiles> values;
+    AppConfig config;
+    std::unique_ptr<Advertising> ads;
+    std::unique_ptr<Services> services;
+    bool memoryReport = false;
+
+    // Tick 0 of the run.
+    std::function<void(engine::Engine&)> startup() {
+        return [this](engine::Engine& e) {
+            if (memoryReport) reportMemoryHourly(e);
+            startUp(e, *services);
+        };
+    }
+};
+
+namespace {
+
+// Parses the command line and builds the session. Null, with the exit status in `status`,
+// where the run ends before it starts (help, version, a bad option, a missing asset).
+std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& hooks, const engine::Assets& assets,
+                                        int& status) {
+    status = 0;
     CLI::App cli{"Gemwood: tilt to steer through the forest, collect gems, dodge the bunnies."};
     cli.set_version_flag("--version", std::string("gemwood ") + GEMWOOD_VERSION);
     bool headless = false, simulator = false, fullscreen = false, noAds = false;
     std::int64_t frames = -1;
     std::uint64_t seed = 0;
-    std::string dataDir, deviceModel = "Desktop", platform = "Linux", screenshot, scriptFile, traceFile;
+    std::string dataDir, deviceModel = "Desktop", platform = engine::kInBrowser ? "Web" : "Linux", screenshot,
+                         scriptFile, traceFile;
     cli.add_flag("--headless", headless, "Run without a window or sound device, as fast as possible");
     cli.add_option("--frames", frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
     auto* seedOption = cli.add_option("--seed", seed, "Base random seed (default: the clock)");
@@ -120,6 +164,10 @@ int runGame(int argc, char** argv, const RunHooks& hooks) {
     cli.add_option("--screenshot", screenshot, "After the last frame, write the screen as a 960x640 PNG");
     cli.add_option("--script", scriptFile, "Input script to play");
     cli.add_option("--trace", traceFile, "Write the trace as JSON lines ('-' for standard output)");
+    std::vector<std::int64_t> dumpTimes;
+    cli.add_option("--dump-at", dumpTimes, "Print the state dump as one line at these game times (ms)")
+        ->delimiter(',')
+        ->check(CLI::NonNegativeNumber);
     cli.add_flag("--fullscreen", fullscreen, "Start in full screen (F11 toggles)");
     cli.add_flag("--no-ads,!--ads", noAds, "Switch both advertising networks off (--ads undoes an earlier --no-ads)");
     bool autoplay = false;
@@ -134,12 +182,15 @@ int runGame(int argc, char** argv, const RunHooks& hooks) {
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return cli.exit(e);
+        status = cli.exit(e);
+        return nullptr;
     } catch (const CLI::CallForVersion& e) {
-        return cli.exit(e);
+        status = cli.exit(e);
+        return nullptr;
     } catch (const CLI::ParseError& e) {
         cli.exit(e);
-        return 2;
+        status = 2;
+        return nullptr;
     }
 
     Recording replay;
@@ -149,13 +200,15 @@ int runGame(int argc, char** argv, const RunHooks& hooks) {
         text << in.rdbuf();
         if (!in) {
             std::fprintf(stderr, "cannot read the recording %s\n", replayFile.c_str());
-            return 2;
+            status = 2;
+            return nullptr;
         }
         try {
             replay = parseRecording(text.str());
         } catch (const engine::ScriptError& e) {
             std::fprintf(stderr, "%s: %s\n", replayFile.c_str(), e.what());
-            return 2;
+            status = 2;
+            return nullptr;
         }
         headless = true;
         seed = replay.header.seed;
@@ -176,7 +229,8 @@ int runGame(int argc, char** argv, const RunHooks& hooks) {
         std::ifstream in(scriptFile);
         if (!in) {
             std::fprintf(stderr, "cannot read the script %s\n", scriptFile.c_str());
-            return 2;
+            status = 2;
+            return nullptr;
         }
         std::stringstream text;
         text << in.rdbuf();
@@ -184,38 +238,44 @@ int runGame(int argc, char** argv, const RunHooks& hooks) {
             options.script = engine::parseScript(text.str());
         } catch (const engine::ScriptError& e) {
             std::fprintf(stderr, "%s: %s\n", scriptFile.c_str(), e.what());
-            return 2;
+            status = 2;
+            return nullptr;
         }
     }
     if (!replayFile.empty()) options.script = std::move(replay.commands);
+    // Console dumps take their place among the script's lines, after those of their moment.
+    for (const std::int64_t ms : dumpTimes) {
+        engine::ScriptCommand dump;
+        dump.kind = engine::InputKind::Dump;
+        dump.timeMs = ms;
+        dump.file = std::string(engine::kConsoleDump);
+        options.script.push_back(dump);
+    }
+    std::stable_sort(options.script.begin(), options.script.end(),
+                     [](const engine::ScriptCommand& a, const engine::ScriptCommand& b) { return a.timeMs < b.timeMs; });
     const bool scriptQuits = std::any_of(options.script.begin(), options.script.end(),
                                          [](const engine::ScriptCommand& c) { return c.kind == engine::InputKind::Quit; });
     if (headless && !options.frames && !scriptQuits) {
         std::fprintf(stderr, "a headless run needs --frames or a script that quits\n");
-        return 2;
+        status = 2;
+        return nullptr;
     }
 
+    auto session = std::make_unique<Session>();
+    session->memoryReport = memoryReport;
     options.device.model = deviceModel;
     options.device.simulator = simulator;
     options.device.platform = platform;
     options.device.baseSeed = seedOption->count() || !replayFile.empty() ? seed : static_cast<std::uint64_t>(std::time(nullptr));
     // A replay starts from the value files the recording found, in a folder of its own.
-    std::filesystem::path replayDir;
     if (!replayFile.empty() && dataDir.empty()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "gemwood-replay-XXXXXX").string();
-        if (mkdtemp(pattern.data())) dataDir = replayDir = pattern;
+        if (mkdtemp(pattern.data())) dataDir = pattern, session->replayDir.dir = pattern;
     }
     std::filesystem::path documents = dataDir.empty() ? engine::defaultDocumentsDir() : std::filesystem::path(dataDir);
     std::error_code ec;
     if (!documents.empty()) std::filesystem::create_directories(documents, ec);
     for (const auto& [name, content] : replay.header.files) std::ofstream(documents / name, std::ios::binary) << content;
-    struct RemoveOnExit {
-        std::filesystem::path dir;
-        ~RemoveOnExit() {
-            std::error_code ignored;
-            if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
-        }
-    } removeReplayDir{replayDir};
     if (documents.empty() || ec)
         std::printf("cannot use the data directory %s: records will not be kept\n", documents.string().c_str());
     options.device.documentsDir = documents;
@@ -228,35 +288,62 @@ int runGame(int argc, char** argv, const RunHooks& hooks) {
         out << formatRecordingHeader(header);
         if (!out) {
             std::fprintf(stderr, "cannot write the recording %s\n", recordFile.c_str());
-            return 2;
+            status = 2;
+            return nullptr;
         }
         options.record = recordFile;
     }
 
     try {
-        engine::Engine engine(std::move(options), engine::Assets::forExecutable(argv[0]));
-        storage::PosixFileLayer posixFiles;
-        storage::ValueFiles values(documents.string(), hooks.files != nullptr ? *hooks.files : posixFiles);
-        values.setObserver([&engine](const storage::ValueFileEvent& e) {
-            if (e.kind == storage::ValueFileEventKind::Read)
+        session->engine = std::make_unique<engine::Engine>(std::move(options), assets);
+        engine::Engine& engine = *session->engine;
+        session->values = std::make_unique<storage::ValueFiles>(
+            documents.string(), hooks.files != nullptr ? *hooks.files : session->posixFiles);
+        session->values->setObserver([&engine](const storage::ValueFileEvent& e) {
+            if (e.kind == storage::ValueFileEventKind::Read) {
                 engine.trace().emit("read", [&] { return engine::Json{{"file", e.file}, {"text", e.text}, {"created", e.created}}; });
-            else
-                engine.trace().emit("write", [&] { return engine::Json{{"file", e.file}, {"text", e.text}, {"ok", e.ok}}; });
+                return;
+            }
+            engine.trace().emit("write", [&] { return engine::Json{{"file", e.file}, {"text", e.text}, {"ok", e.ok}}; });
+            engine.device().noteDocumentWrite();
         });
-        const AppConfig config = loadAppConfig(defaultConfigDir());
-        const std::unique_ptr<Advertising> ads = makeAdvertising(engine.app(), config, config.adsOn && !noAds);
-        Services services{values, *ads, config};
-        return engine.run([&services, memoryReport](engine::Engine& e) {
-            if (memoryReport) reportMemoryHourly(e);
-            startUp(e, services);
-        });
-    } catch (const engine::AssetError& e) {
+        session->config = loadAppConfig(defaultConfigDir());
+        session->ads = makeAdvertising(engine.app(), session->config, session->config.adsOn && !noAds);
+        session->services = std::make_unique<Services>(Services{*session->values, *session->ads, session->config});
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "gemwood: %s\n", e.what());
-        return 1;
+        status = 1;
+        return nullptr;
+    }
+    return session;
+}
+
+}  // namespace
+
+
+int runGame(int argc, char** argv, const RunHooks& hooks) {
+    int status = 0;
+    const std::unique_ptr<Session> session =
+        prepareSession(argc, argv, hooks, engine::Assets::forExecutable(argv[0]), status);
+    if (!session) return status;
+    try {
+        return session->engine->run(session->startup());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gemwood: %s\n", e.what());
         return 1;
     }
 }
+
+#ifdef __EMSCRIPTEN__
+int startGameInBrowser(int argc, char** argv) {
+    // The page owns the loop: the session lives until the game quits, long after this returns.
+    static std::unique_ptr<Session> session;
+    int status = 0;
+    session = prepareSession(argc, argv, {}, engine::Assets({"/assets"}), status);
+    if (!session) return status;
+    session->engine->runInBrowser(session->startup(), [](int) {});
+    return 0;
+}
+#endif
 
 }  // namespace gemwood::app

@@ -29,4 +29,9 @@ struct RunHooks {
 // Parses the command line and runs the game; returns the process's exit status.
 int runGame(int argc, char** argv, const RunHooks& hooks = {});
 
+// The browser's start (web builds): parses the page's command line, builds the game and
+// hands its loop to the page, then returns 0; the game runs on in the page's frames. The
+// exit status where the game ends before it starts.
+int startGameInBrowser(int argc, char** argv);
+
 }  // namespace gemwood::app

@@ -1,0 +1,162 @@
+// The browser's platform: a canvas of the page fitted to its window, the page's animation
+// frames as the clock, the phone's motion sensor, the fonts and files of the web package.
+#include "engine/assets.hpp"
+#include "engine/device.hpp"
+#include "engine/engine.hpp"
+#include "engine/fonts.hpp"
+#include "engine/motion.hpp"
+#include "engine/web/page.hpp"
+#include "engine/window_backend.hpp"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+constexpr double kPictureAspect = Display::kWidth / Display::kHeight;
+// A page that fell this far behind (hidden, or stalled) picks up from now.
+constexpr double kMaxLagMs = 250;
+// At most this many ticks between two animation frames, so that a slow phone still draws.
+constexpr int kMaxTicksPerFrame = 8;
+// A headless page runs its ticks back to back for about this long in each animation frame.
+constexpr double kVirtualClockFrameMs = 12;
+
+// The game's canvas in the page: the window's largest 3:2 rectangle (the page centres it
+// between bars), drawn at the screen's own pixel density.
+class WebBackend final : public WindowBackend {
+public:
+    WebBackend()
+        : WindowBackend(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER, static_cast<int>(Display::kWidth),
+                        static_cast<int>(Display::kHeight), SDL_WINDOW_ALLOW_HIGHDPI, false),
+          motion_(gemwood_motion_inverted() ? MotionSigns::Pull : MotionSigns::Push) {
+        // These replace SDL's own window resize handler: the page, not SDL, sizes the canvas.
+        emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, &WebBackend::onResize);
+        emscripten_set_devicemotion_callback(this, false, &WebBackend::onMotion);
+        fitToWindow();
+        portraitCard_ = gemwood_portrait_card_shown() != 0;
+    }
+    ~WebBackend() override {
+        emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, nullptr);
+        emscripten_set_devicemotion_callback(nullptr, false, nullptr);
+    }
+
+    void poll(std::vector<RawInput>& out) override {
+        WindowBackend::poll(out);
+        out.insert(out.end(), pending_.begin(), pending_.end());
+        pending_.clear();
+    }
+    // The page's animation frames pace the ticks (Engine::browserFrame).
+    void waitFor(Time) override {}
+    // The page asks for full screen at the first touch; F11 is the browser's own.
+    void toggleFullscreen() override {}
+    void commitDocuments() override { gemwood_storage_sync(); }
+
+protected:
+    void translate(const SDL_Event& e, std::vector<RawInput>& out) override {
+        // A hidden page (another tab, a locked phone) is a phone's suspend.
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_HIDDEN)
+            return out.push_back(RawInput::of(RawInput::Kind::FocusLost));
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SHOWN)
+            return out.push_back(RawInput::of(RawInput::Kind::FocusGained));
+        WindowBackend::translate(e, out);
+    }
+
+private:
+    void fitToWindow() {
+        const double windowW = EM_ASM_DOUBLE({ return window.innerWidth; });
+        const double windowH = EM_ASM_DOUBLE({ return window.innerHeight; });
+        const double w = std::max(1.0, std::floor(std::min(windowW, windowH * kPictureAspect)));
+        const double h = std::max(1.0, std::floor(w / kPictureAspect));
+        // SDL gives the canvas w x h times the pixel ratio in pixels; the page shows it at w x h.
+        SDL_SetWindowSize(window(), static_cast<int>(w), static_cast<int>(h));
+        emscripten_set_element_css_size(kCanvas, w, h);
+    }
+
+    static EM_BOOL onResize(int, const EmscriptenUiEvent*, void* self) {
+        auto& backend = *static_cast<WebBackend*>(self);
+        backend.fitToWindow();
+        // Turned to portrait, the page covers the game with its card: like a hidden page.
+        const bool card = gemwood_portrait_card_shown() != 0;
+        if (card != backend.portraitCard_)
+            backend.pending_.push_back(RawInput::of(card ? RawInput::Kind::FocusLost : RawInput::Kind::FocusGained));
+        backend.portraitCard_ = card;
+        return EM_FALSE;
+    }
+
+    static EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void* self) {
+        if (!(e->supportedFields & EMSCRIPTEN_DEVICE_MOTION_EVENT_SUPPORTS_ACCELERATION_INCLUDING_GRAVITY)) return EM_FALSE;
+        auto& backend = *static_cast<WebBackend*>(self);
+        const MotionSample sample{e->accelerationIncludingGravityX, e->accelerationIncludingGravityY,
+                                  e->accelerationIncludingGravityZ};
+        RawInput in = RawInput::of(RawInput::Kind::Sensor);
+        in.value = backend.motion_.reading(sample, gemwood_screen_angle());
+        backend.pending_.push_back(in);
+        return EM_FALSE;
+    }
+
+    MotionTilt motion_;
+    std::vector<RawInput> pending_;  // from the page's callbacks, for the next poll
+    bool portraitCard_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeWindowBackend(const WindowOptions&) { return std::make_unique<WebBackend>(); }
+
+// The package carries the bold face only: the labels' one font. The help page is the
+// browser's own HTML and uses the browser's fonts.
+FontFile findSansFont(const Assets& assets, bool, bool) {
+    try {
+        return FontFile{assets.resolve("LiberationSans-Bold.ttf").string(), kSansFamily};
+    } catch (const AssetError&) {
+        return FontFile{};
+    }
+}
+
+// The page mounts the browser's lasting store here before the game starts.
+std::filesystem::path defaultDocumentsDir() { return "/data"; }
+
+void Engine::runInBrowser(const std::function<void(Engine&)>& startup, std::function<void(int)> finished) {
+    browserFinished_ = std::move(finished);
+    browserStartMs_ = emscripten_get_now();
+    if (!step(&startup, true)) {
+        endInBrowser();
+        return;
+    }
+    emscripten_set_main_loop_arg([](void* engine) { static_cast<Engine*>(engine)->browserFrame(); }, this, 0, 0);
+}
+
+void Engine::browserFrame() {
+    const double frameStart = emscripten_get_now();
+    if (options_.headless) {
+        do {
+            if (!step(nullptr, false)) return endInBrowser();
+        } while (emscripten_get_now() - frameStart < kVirtualClockFrameMs);
+        return;
+    }
+    double elapsed = frameStart - browserStartMs_;
+    const double behind = elapsed - Time::ofTick(tick_).ms();
+    if (behind > kMaxLagMs) {
+        browserStartMs_ += behind;
+        elapsed -= behind;
+    }
+    for (int ran = 0; ran < kMaxTicksPerFrame && Time::ofTick(tick_).ms() <= elapsed; ++ran) {
+        // Only the last tick of the frame is drawn: the page shows one picture a frame.
+        const bool last = ran + 1 == kMaxTicksPerFrame || Time::ofTick(tick_ + 1).ms() > elapsed;
+        if (!step(nullptr, last)) return endInBrowser();
+    }
+}
+
+void Engine::endInBrowser() {
+    emscripten_cancel_main_loop();
+    const int status = finish();
+    gemwood_exit(status);
+    if (browserFinished_) browserFinished_(status);
+}
+
+}  // namespace engine

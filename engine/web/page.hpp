@@ -1,0 +1,24 @@
+#pragma once
+// What the game's page (web/library.js) offers the engine; web builds only.
+
+extern "C" {
+// Makes the data folder's files last: copies them to the browser's IndexedDB. Calls while
+// one copy is under way are gathered into one more.
+void gemwood_storage_sync(void);
+// Shows the whole HTML page `html` in a frame of the page over the game, at a rectangle in
+// logical units; replaces a page already shown.
+void gemwood_popup_open(const char* html, double left, double top, double width, double height);
+void gemwood_popup_close(void);
+// 0 hides the shown page for a while, 1 shows it again.
+void gemwood_popup_show(int shown);
+// The colour of the bars around the game's picture.
+void gemwood_set_backdrop(int r, int g, int b);
+// How far the screen is turned from the device's natural orientation: 0, 90, 180 or 270.
+int gemwood_screen_angle(void);
+// 1 where the browser signs its motion readings as gravity's pull (the iPhone family).
+int gemwood_motion_inverted(void);
+// 1 while the page asks for the phone to be turned to landscape.
+int gemwood_portrait_card_shown(void);
+// Tells the page the game has quit with `status`.
+void gemwood_exit(int status);
+}

@@ -1,0 +1,79 @@
+// The web popup in a browser: the page's own HTML frame laid over the canvas. The browser
+// lays the page out, scrolls it under the finger and opens its links in a new tab.
+#include "engine/webview.hpp"
+
+#include "engine/assets.hpp"
+#include "engine/trace.hpp"
+#include "engine/web/page.hpp"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+
+struct WebView::Impl {
+    const Assets& assets;
+    Trace& trace;
+    std::string file;
+    Bounds rect;
+    bool open = false, held = false, shown = true;
+};
+
+WebView::WebView(Canvas&, const Assets& assets, Trace& trace, OpenUrl)
+    : impl_(std::make_unique<Impl>(Impl{assets, trace, {}, {}})) {}
+
+WebView::~WebView() { close(); }
+
+void WebView::open(std::string_view file, const Bounds& rect) {
+    close();
+    Impl& m = *impl_;
+    std::string text;
+    try {
+        std::ifstream in(m.assets.resolve(file), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        if (!in) throw AssetError("cannot read " + std::string(file));
+        text = s.str();
+    } catch (const AssetError& e) {
+        std::printf("web popup: %s\n", e.what());
+        return;
+    }
+    m.rect = rect;
+    m.file = file;
+    m.open = true;
+    m.shown = true;
+    gemwood_popup_open(text.c_str(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    m.trace.emit("webview", Json{{"op", "open"}, {"file", m.file}, {"rect", {rect.left, rect.top, rect.right, rect.bottom}}});
+}
+
+void WebView::close() {
+    Impl& m = *impl_;
+    if (!m.open) return;
+    m.open = false;
+    gemwood_popup_close();
+    m.trace.emit("webview", [&] { return Json{{"op", "close"}, {"file", m.file}}; });
+}
+
+bool WebView::isOpen() const { return impl_->open; }
+Bounds WebView::rect() const { return isOpen() ? impl_->rect : Bounds{}; }
+// The browser scrolls the page in its own frame, out of the game's sight.
+double WebView::scrollY() const { return 0; }
+double WebView::maxScrollY() const { return 0; }
+
+void WebView::hold(bool held) { impl_->held = held; }
+
+// Touches and the wheel inside the frame go to the page itself, never to the canvas.
+bool WebView::touch(const TouchEvent&, Time) { return false; }
+bool WebView::wheel(double, double, double) { return false; }
+void WebView::update() {}
+
+// Called for every drawn frame: the frame shows with its scene and waits off screen with it.
+void WebView::draw() {
+    Impl& m = *impl_;
+    if (!m.open || m.shown == !m.held) return;
+    m.shown = !m.held;
+    gemwood_popup_show(m.shown ? 1 : 0);
+}
+
+}  // namespace engine
