@@ -14,4 +14,8 @@ void Device::openUrl(const std::string& url) {
     backend_.openUrl(url);
 }
 
+void Device::setBackdrop(Color color) { backend_.setBackdrop(color); }
+
+bool Device::awaitsTilt() const { return backend_.awaitsTilt(); }
+
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/display.hpp"
 #include "engine/random.hpp"
 #include "engine/trace.hpp"
 
@@ -34,6 +35,11 @@ public:
 
     // Nothing to hide on the desktop.
     void hideStatusBar() {}
+    // The colour shown around the game's picture where the screen is not 3:2.
+    void setBackdrop(Color color);
+    // True where the game is meant to be tilted but no motion reading has come (a browser
+    // without a sensor, or one not allowed to read it yet): the keys steer instead.
+    bool awaitsTilt() const;
     // Enabled lets the screen dim and lock; disabled keeps it awake.
     void setIdleTimer(bool enabled);
     // Opens a link in the system's browser or store.

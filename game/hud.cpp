@@ -59,13 +59,13 @@ void runPulse(engine::Context& ctx, Node flash, const FlashKind& kind, std::size
               [&ctx, flash, &kind, pulse] { runPulse(ctx, flash, kind, pulse + 1); });
 }
 
+}  // namespace
+
 Node halfScaleText(engine::Context& ctx, Node parent, std::string_view text, double size, Color color) {
     Node t = ctx.display().newText(parent, text, size, color);
     t.setScale(kHalf, kHalf);
     return t;
 }
-
-}  // namespace
 
 std::string formatThousands(std::string_view text) {
     std::string s(text);

@@ -13,6 +13,11 @@ namespace gemwood::game {
 std::string formatThousands(std::string_view text);
 std::string formatThousands(std::int64_t value);
 
+// A label as the game sets them: its text at twice `size`, shown at half scale (sharp on
+// a "@2x" screen).
+engine::Node halfScaleText(engine::Context& ctx, engine::Node parent, std::string_view text, double size,
+                           engine::Color color);
+
 // The run's score, drawn right-aligned from digit images on a wooden plate. The digit
 // images are a fixed pool of sprites, one per position, so a redraw creates nothing.
 class ScoreCounter {

@@ -21,6 +21,8 @@ struct ThemeMusic {
 constexpr std::array kThemeMusic{ThemeMusic{"classic", Sound::ClassicMusic}, ThemeMusic{"spook", Sound::SpookMusic}};
 
 constexpr double kOffRightX = 720, kBelowY = 600, kParkedButtonY = 625, kCornerButtonOffY = 450;
+constexpr std::string_view kSteeringHint = "No tilt here? Steer with the arrow keys or A and D";
+constexpr std::int64_t kSteeringHintCheckMs = 500;  // how soon the line goes once tilt arrives
 
 void startThemeMusic(Game& game) {
     auto& audio = game.ctx.audio();
@@ -112,6 +114,14 @@ void buildMenu(Game& game) {
     m.topBar.setName("topBar");
     m.bottomBar = game.ctx.display().newRect(game.group, 0, 320, 480, 160, engine::Color{0, 0, 0, 255});
     m.bottomBar.setName("bottomBar");
+    if (game.ctx.device().awaitsTilt()) {
+        auto& d = game.ctx.display();
+        m.steeringHint = d.newGroup(game.group);
+        m.steeringHint.setName("steeringHint");
+        d.newRoundedRect(m.steeringHint, 20, 294, 300, 20, 6, engine::Color{0, 0, 0, 150});
+        halfScaleText(game.ctx, m.steeringHint, kSteeringHint, 22, engine::Color{255, 255, 255, 255}).setPosition(170, 304);
+        m.steeringHint.hide();
+    }
 }
 
 void enterAttract(Game& game) {
@@ -132,6 +142,12 @@ void enterAttract(Game& game) {
     m.helpButton.node().setRef(RefPoint::BottomRight);
     m.helpButton.node().setX(480);
     slideIn(game, m.helpButton.node(), kHelpInMs, {.y = 320.0});
+    if (m.steeringHint.valid()) {
+        m.steeringHint.show();
+        game.ctx.every(kSteeringHintCheckMs, [&game] {
+            if (!game.ctx.device().awaitsTilt()) game.menu.steeringHint.hide();
+        });
+    }
 }
 
 void leaveForScene(Game& game, std::string_view scene) {
@@ -167,6 +183,7 @@ void hideMenuAndResults(Game& game) {
     if (r.built) slideAway(game, r.facebookButton.node(), 1000, Easing::InOutExpo, {.y = kParkedButtonY}, false);
     slideAway(game, m.themesButton.node(), 1000, Easing::InOutExpo, {.y = kParkedButtonY}, true);
     slideAway(game, m.helpButton.node(), 1000, Easing::InOutExpo, {.y = kCornerButtonOffY}, true);
+    if (m.steeringHint.valid()) m.steeringHint.remove();
     if (r.built) slideAway(game, r.menuButton.node(), 1000, Easing::Linear, {.y = kCornerButtonOffY}, false);
 
     game.hud.setRunHudVisible(true);

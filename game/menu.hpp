@@ -14,6 +14,8 @@ struct Menu {
     engine::Node quickStartBanner;
     engine::ImageButton playNowButton, openfeintButton, helpButton, themesButton;
     engine::Node topBar, bottomBar;
+    // Where a browser gives no tilt: a line that says the keys steer. Made only there.
+    engine::Node steeringHint;
 };
 
 // The menu's slide-in: every tween starts in the same instant.

@@ -14,7 +14,9 @@ const SceneryImages& sceneryImages(std::string_view theme) {
 
 void buildBackground(Game& game) {
     auto& s = game.scenery;
-    s.background = game.ctx.display().newImage(game.group, sceneryImages(game.settings.gameTheme).background, 480, 320);
+    const SceneryImages& images = sceneryImages(game.settings.gameTheme);
+    game.ctx.device().setBackdrop(images.backdrop);
+    s.background = game.ctx.display().newImage(game.group, images.background, 480, 320);
     s.background.setPosition(240, 160);
     s.background.setName("background");
 }

@@ -14,12 +14,13 @@ struct SceneryImages {
     std::string_view background;
     std::string_view treesLeft, treesRight;
     std::array<std::string_view, 3> grass;
+    engine::Color backdrop;  // the darkest of the theme's trees, for the bars around the picture
 };
 inline constexpr std::array kSceneryImages{
     SceneryImages{"classic", "background-standard.png", "trees-left.png", "trees-right.png",
-                  {"grass-f1.png", "grass-f2.png", "grass-f3.png"}},
+                  {"grass-f1.png", "grass-f2.png", "grass-f3.png"}, engine::Color{0x2E, 0x21, 0x18, 255}},
     SceneryImages{"spook", "background_spook.png", "trees-left_spook.png", "trees-right_spook.png",
-                  {"grass-f1_spook.png", "grass-f2_spook.png", "grass-f3_spook.png"}},
+                  {"grass-f1_spook.png", "grass-f2_spook.png", "grass-f3_spook.png"}, engine::Color{0x0D, 0x0A, 0x1E, 255}},
 };
 const SceneryImages& sceneryImages(std::string_view theme);
 

@@ -55,6 +55,8 @@ public:
     // The page asks for full screen at the first touch; F11 is the browser's own.
     void toggleFullscreen() override {}
     void commitDocuments() override { gemwood_storage_sync(); }
+    void setBackdrop(Color c) override { gemwood_set_backdrop(c.r, c.g, c.b); }
+    bool awaitsTilt() const override { return !motionSeen_; }
 
 protected:
     void translate(const SDL_Event& e, std::vector<RawInput>& out) override {
@@ -96,10 +98,12 @@ private:
         RawInput in = RawInput::of(RawInput::Kind::Sensor);
         in.value = backend.motion_.reading(sample, gemwood_screen_angle());
         backend.pending_.push_back(in);
+        backend.motionSeen_ = true;
         return EM_FALSE;
     }
 
     MotionTilt motion_;
+    bool motionSeen_ = false;
     std::vector<RawInput> pending_;  // from the page's callbacks, for the next poll
     bool portraitCard_ = false;
 };

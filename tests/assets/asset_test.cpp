@@ -118,6 +118,7 @@ constexpr std::array kIcons{
     IconSize{"Icon-76", 76}, IconSize{"Icon-76@2x", 152},
     IconSize{"Icon-Small-50", 50}, IconSize{"Icon-Small-50@2x", 100},
     IconSize{"Icon-Small", 29}, IconSize{"Icon-Small@2x", 58},
+    IconSize{"icon-180", 180}, IconSize{"icon-192", 192}, IconSize{"icon-512", 512},
 };
 
 // The game's code lives in these folders of the source tree; any may not exist yet.
