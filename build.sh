@@ -2,6 +2,8 @@
 # Builds Gemwood on Debian 12 and either starts it or runs the whole test suite.
 #   ./build.sh play [game options]   install what is missing, build, start the game
 #   ./build.sh test                  install what is missing, build, run every test
+#   ./build.sh web                   build the browser's game into build-web/
+#   ./build.sh serve [--port N]      serve build-web/ on 127.0.0.1 (default port 8080)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -13,6 +15,7 @@ PACKAGES=(
     libcli11-dev nlohmann-json3-dev libgtest-dev libpng-dev
     librsvg2-bin lame
     clang libclang-rt-14-dev
+    emscripten dpkg-dev chromium
 )
 
 install_missing() {
@@ -66,6 +69,18 @@ fuzz() {
     return "$failed"
 }
 
+# The browser's game: the desktop tree renders the art and audio, the libraries come from
+# Debian's sources built for the web once (build-emscripten/deps), then the game itself.
+web() {
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+    cmake --build build --target assets
+    local prefix
+    prefix=$(tools/web/build-deps.sh build-emscripten/deps | tail -n 1)
+    NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-emscripten -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DGEMWOOD_WERROR=ON -DGEMWOOD_WEB_DEPS="$prefix" -DGEMWOOD_PREBUILT_ASSETS="$PWD/build/assets" > /dev/null
+    NODE_PATH=/usr/share/nodejs cmake --build build-emscripten
+}
+
 jobs=$(nproc)
 
 case "${1:-}" in
@@ -85,9 +100,19 @@ case "${1:-}" in
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
             ctest --test-dir build-asan --output-on-failure -j "$jobs"
         fuzz
+        web
+        tests/web/run.sh
+        ;;
+    web)
+        install_missing
+        web
+        ;;
+    serve)
+        shift
+        exec node tools/web/serve.mjs --dir build-web "$@"
         ;;
     *)
-        echo "usage: $0 play [game options] | test" >&2
+        echo "usage: $0 play [game options] | test | web | serve [--port N]" >&2
         exit 2
         ;;
 esac

@@ -1,0 +1,203 @@
+// What the game asks of the page: storage, the help page, colours and the
+// device's orientation.
+
+mergeInto(LibraryManager.library, {
+  // The help page sits over the canvas; the game gives its place in units
+  // of its 480 x 320 screen.
+  $gemwoodPopup: {
+    frame: null,
+    left: 0,
+    top: 0,
+    width: 0,
+    height: 0,
+    observer: null,
+    onResize: null
+  },
+
+  $gemwoodPopupPlace__deps: ['$gemwoodPopup'],
+  $gemwoodPopupPlace: function () {
+    var p = gemwoodPopup;
+    var canvas = Module['canvas'] || document.getElementById('canvas');
+    if (!p.frame || !canvas) {
+      return;
+    }
+    // The bounding box includes the centring transform: where it really is.
+    var box = canvas.getBoundingClientRect();
+    var scale = box.width / 480;
+    var s = p.frame.style;
+    s.left = (box.left + p.left * scale) + 'px';
+    s.top = (box.top + p.top * scale) + 'px';
+    s.width = p.width + 'px';
+    s.height = p.height + 'px';
+    s.transform = 'scale(' + scale + ')';
+  },
+
+  $gemwoodPopupClose__deps: ['$gemwoodPopup'],
+  $gemwoodPopupClose: function () {
+    var p = gemwoodPopup;
+    if (p.observer) {
+      p.observer.disconnect();
+      p.observer = null;
+    }
+    if (p.onResize && typeof window === 'object') {
+      window.removeEventListener('resize', p.onResize);
+      window.removeEventListener('orientationchange', p.onResize);
+      p.onResize = null;
+    }
+    if (p.frame && p.frame.parentNode) {
+      p.frame.parentNode.removeChild(p.frame);
+    }
+    p.frame = null;
+  },
+
+  // Links open outside (the page has no way back); the page keeps its own
+  // colours but lets the game show through.
+  $gemwoodPopupDocument: function (html) {
+    var inject = '<base target="_blank"><style>html,body{background:transparent}</style>';
+    var head = /<head(?=[\s>/])[^>]*>/i.exec(html);
+    if (head) {
+      var at = head.index + head[0].length;
+      return html.slice(0, at) + inject + html.slice(at);
+    }
+    var root = /<html(?=[\s>])[^>]*>/i.exec(html);
+    if (root) {
+      var after = root.index + root[0].length;
+      return html.slice(0, after) + '<head>' + inject + '</head>' + html.slice(after);
+    }
+    // Keep a leading doctype first, or the page falls into quirks mode.
+    var doctype = /^\s*<!doctype[^>]*>/i.exec(html);
+    var start = doctype ? doctype[0].length : 0;
+    return html.slice(0, start) + '<head>' + inject + '</head>' + html.slice(start);
+  },
+
+  gemwood_storage_sync__sig: 'v',
+  gemwood_storage_sync: function () {
+    if (typeof Module['gemwoodSyncStorage'] === 'function') {
+      Module['gemwoodSyncStorage']();
+    }
+  },
+
+  gemwood_popup_open__sig: 'vidddd',
+  gemwood_popup_open__deps: ['$gemwoodPopup', '$gemwoodPopupPlace', '$gemwoodPopupClose',
+                             '$gemwoodPopupDocument'],
+  gemwood_popup_open: function (html, left, top, width, height) {
+    if (typeof document !== 'object') {
+      return;
+    }
+    gemwoodPopupClose();
+    var p = gemwoodPopup;
+    var frame = document.createElement('iframe');
+    frame.id = 'gemwood-popup';
+    // No scripts and an opaque origin: the page can show links, nothing more.
+    frame.setAttribute('sandbox', 'allow-popups allow-popups-to-escape-sandbox');
+    frame.setAttribute('allowtransparency', 'true');
+    frame.setAttribute('title', 'Help');
+    frame.setAttribute('referrerpolicy', 'no-referrer');
+    var s = frame.style;
+    s.position = 'fixed';
+    s.margin = '0';
+    s.padding = '0';
+    s.border = '0';
+    s.background = 'transparent';
+    s.transformOrigin = '0 0';
+    s.zIndex = '10';
+    s.colorScheme = 'normal';
+    frame.srcdoc = gemwoodPopupDocument(UTF8ToString(html));
+
+    p.frame = frame;
+    p.left = left;
+    p.top = top;
+    p.width = width;
+    p.height = height;
+    gemwoodPopupPlace();
+    document.body.appendChild(frame);
+
+    // The game resizes the canvas after the window changes; follow both.
+    p.onResize = function () {
+      gemwoodPopupPlace();
+      requestAnimationFrame(gemwoodPopupPlace);
+    };
+    window.addEventListener('resize', p.onResize);
+    window.addEventListener('orientationchange', p.onResize);
+    var canvas = Module['canvas'] || document.getElementById('canvas');
+    if (typeof ResizeObserver === 'function' && canvas) {
+      p.observer = new ResizeObserver(function () { gemwoodPopupPlace(); });
+      p.observer.observe(canvas);
+    }
+  },
+
+  gemwood_popup_close__sig: 'v',
+  gemwood_popup_close__deps: ['$gemwoodPopupClose'],
+  gemwood_popup_close: function () {
+    gemwoodPopupClose();
+  },
+
+  gemwood_popup_show__sig: 'vi',
+  gemwood_popup_show__deps: ['$gemwoodPopup'],
+  gemwood_popup_show: function (shown) {
+    if (gemwoodPopup.frame) {
+      gemwoodPopup.frame.style.visibility = shown ? 'visible' : 'hidden';
+    }
+  },
+
+  gemwood_set_backdrop__sig: 'viii',
+  gemwood_set_backdrop: function (r, g, b) {
+    if (typeof document !== 'object') {
+      return;
+    }
+    function hex(v) {
+      v = Math.max(0, Math.min(255, v | 0));
+      return (v < 16 ? '0' : '') + v.toString(16);
+    }
+    var colour = '#' + hex(r) + hex(g) + hex(b);
+    document.documentElement.style.backgroundColor = colour;
+    document.body.style.backgroundColor = colour;
+    var meta = document.querySelector('meta[name="theme-color"]');
+    if (!meta) {
+      meta = document.createElement('meta');
+      meta.name = 'theme-color';
+      document.head.appendChild(meta);
+    }
+    meta.content = colour;
+  },
+
+  gemwood_screen_angle__sig: 'i',
+  gemwood_screen_angle: function () {
+    var angle = 0;
+    if (typeof screen === 'object' && screen.orientation && typeof screen.orientation.angle === 'number') {
+      angle = screen.orientation.angle;
+    } else if (typeof window === 'object' && typeof window.orientation === 'number') {
+      // Older iOS: -90 for the other landscape.
+      angle = window.orientation;
+    }
+    angle = (Math.round(angle / 90) * 90) % 360;
+    return angle < 0 ? angle + 360 : angle;
+  },
+
+  // iOS reports acceleration with the opposite sign from everyone else.
+  gemwood_motion_inverted__sig: 'i',
+  gemwood_motion_inverted: function () {
+    if (typeof navigator !== 'object') {
+      return 0;
+    }
+    var ua = navigator.userAgent || '';
+    if (/iPhone|iPad|iPod/.test(ua)) {
+      return 1;
+    }
+    // iPadOS asks for the desktop site and says it is a Mac.
+    return /Macintosh/.test(ua) && navigator.maxTouchPoints > 1 ? 1 : 0;
+  },
+
+  gemwood_portrait_card_shown__sig: 'i',
+  gemwood_portrait_card_shown: function () {
+    if (typeof window !== 'object' || typeof window.matchMedia !== 'function') {
+      return 0;
+    }
+    return window.matchMedia('(orientation: portrait) and (pointer: coarse)').matches ? 1 : 0;
+  },
+
+  gemwood_exit__sig: 'vi',
+  gemwood_exit: function (status) {
+    console.log('gemwood-exit ' + status);
+  }
+});
