@@ -199,5 +199,37 @@ mergeInto(LibraryManager.library, {
   gemwood_exit__sig: 'vi',
   gemwood_exit: function (status) {
     console.log('gemwood-exit ' + status);
+  },
+
+  // The screen stays on while a run plays, as a phone's idle timer would be off. The browser
+  // drops the lock whenever the page is hidden, so it is asked for again on coming back.
+  $gemwoodWakeLock: { wanted: false, lock: null, listening: false },
+  gemwood_keep_awake__deps: ['$gemwoodWakeLock'],
+  gemwood_keep_awake__sig: 'vi',
+  gemwood_keep_awake: function (awake) {
+    var w = gemwoodWakeLock;
+    w.wanted = !!awake;
+    if (typeof navigator !== 'object' || !navigator.wakeLock) {
+      return;
+    }
+    var apply = function () {
+      if (w.wanted && !w.lock && document.visibilityState === 'visible') {
+        navigator.wakeLock.request('screen').then(function (lock) {
+          w.lock = lock;
+          lock.addEventListener('release', function () { w.lock = null; });
+          if (!w.wanted) {
+            lock.release();
+          }
+        }, function () {});
+      } else if (!w.wanted && w.lock) {
+        w.lock.release();
+        w.lock = null;
+      }
+    };
+    if (!w.listening) {
+      w.listening = true;
+      document.addEventListener('visibilitychange', apply);
+    }
+    apply();
   }
 });

@@ -54,6 +54,7 @@ public:
     void waitFor(Time) override {}
     // The page asks for full screen at the first touch; F11 is the browser's own.
     void toggleFullscreen() override {}
+    void setScreenSaver(bool enabled) override { gemwood_keep_awake(enabled ? 0 : 1); }
     void commitDocuments() override { gemwood_storage_sync(); }
     void setBackdrop(Color c) override { gemwood_set_backdrop(c.r, c.g, c.b); }
     bool awaitsTilt() const override { return !motionSeen_; }

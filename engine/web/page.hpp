@@ -19,6 +19,8 @@ int gemwood_screen_angle(void);
 int gemwood_motion_inverted(void);
 // 1 while the page asks for the phone to be turned to landscape.
 int gemwood_portrait_card_shown(void);
+// 1 keeps the screen from dimming and locking (while a run plays), 0 lets it.
+void gemwood_keep_awake(int awake);
 // Tells the page the game has quit with `status`.
 void gemwood_exit(int status);
 }
