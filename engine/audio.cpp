@@ -1,4 +1,5 @@
 #include "engine/audio.hpp"
+#include "engine/platform.hpp"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -77,7 +78,9 @@ void Audio::open(bool headless) {
         }
         return true;
     };
-    if (headless) SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // A browser has no dummy driver (it would need a thread of its own): a headless page
+    // opens the page's audio like any other, and the channels keep to the game clock anyway.
+    if (headless && !kInBrowser) SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     bool ok = tryOpen();
     if (!ok && !headless) {
         // No sound device: the dummy driver still decodes everything, so the game runs silent.
