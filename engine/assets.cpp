@@ -1,5 +1,7 @@
 #include "engine/assets.hpp"
 
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #ifndef GEMWOOD_INSTALL_DATA_DIR
@@ -47,6 +49,14 @@ std::filesystem::path Assets::resolve(std::string_view name) const {
 
 std::filesystem::path Assets::resolveImage(std::string_view name, bool doubleResolution) const {
     return resolve(doubleResolution ? doubleResolutionName(name) : std::string(name));
+}
+
+std::string Assets::read(std::string_view name) const {
+    std::ifstream in(resolve(name), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in) throw AssetError("cannot read " + std::string(name));
+    return text.str();
 }
 
 }  // namespace engine

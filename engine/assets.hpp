@@ -27,6 +27,8 @@ public:
     std::filesystem::path resolve(std::string_view name) const;
     // The "@2x" file of an image when `doubleResolution`, else the plain one.
     std::filesystem::path resolveImage(std::string_view name, bool doubleResolution) const;
+    // The whole content of an asset; throws AssetError when it is missing or unreadable.
+    std::string read(std::string_view name) const;
 
     // "gem.caf" -> "gem.wav"; other names unchanged.
     static std::string storedName(std::string_view name);

@@ -12,9 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <unordered_map>
 #include <vector>
 
@@ -511,11 +509,7 @@ void WebView::open(std::string_view file, const Bounds& rect) {
     Impl& m = *impl_;
     std::string text;
     try {
-        std::ifstream in(m.assets.resolve(file), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        if (!in) throw AssetError("cannot read " + std::string(file));
-        text = s.str();
+        text = m.assets.read(file);
     } catch (const AssetError& e) {
         std::printf("web popup: %s\n", e.what());
         return;

@@ -7,8 +7,6 @@
 #include "engine/web/page.hpp"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace engine {
 
@@ -30,11 +28,7 @@ void WebView::open(std::string_view file, const Bounds& rect) {
     Impl& m = *impl_;
     std::string text;
     try {
-        std::ifstream in(m.assets.resolve(file), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        if (!in) throw AssetError("cannot read " + std::string(file));
-        text = s.str();
+        text = m.assets.read(file);
     } catch (const AssetError& e) {
         std::printf("web popup: %s\n", e.what());
         return;
