@@ -44,6 +44,8 @@ target_link_options(gemwood PRIVATE
     "SHELL:--js-library ${web_sources}/library.js"
     "SHELL:--js-library ${GEMWOOD_SDL_JS_LIBRARY}"
     "SHELL:--preload-file ${package_dir}@/assets")
+add_custom_command(TARGET gemwood POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DJS=$<TARGET_FILE:gemwood> -P ${PROJECT_SOURCE_DIR}/tools/web/check-js.cmake VERBATIM)
 
 # The page around it: the shell, the manifest and its icons, then the offline cache's list
 # of every file and the compressed copies a server can send.

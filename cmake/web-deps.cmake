@@ -1,0 +1,111 @@
+# Third-party libraries of the web build, taken from the prefix that tools/web/build-deps.sh
+# builds and prints (GEMWOOD_WEB_DEPS). Gives the targets Debian's packages give the desktop
+# build: SDL2::SDL2, SDL2_image::SDL2_image, SDL2_ttf::SDL2_ttf, SDL2_mixer::SDL2_mixer,
+# box2d::box2d, nlohmann_json::nlohmann_json and CLI11::CLI11. Every program linking SDL2 also
+# needs `--js-library ${GEMWOOD_SDL_JS_LIBRARY}` among its link options.
+include_guard(GLOBAL)
+
+if(NOT EMSCRIPTEN)
+    message(FATAL_ERROR "web-deps.cmake is for Emscripten builds only")
+endif()
+set(GEMWOOD_WEB_DEPS "" CACHE PATH "Prefix of the web build's libraries, as printed by tools/web/build-deps.sh")
+if(NOT EXISTS "${GEMWOOD_WEB_DEPS}/lib/cmake/SDL2/SDL2Config.cmake")
+    message(FATAL_ERROR "GEMWOOD_WEB_DEPS (\"${GEMWOOD_WEB_DEPS}\") is not a prefix made by tools/web/build-deps.sh")
+endif()
+
+set(GEMWOOD_SDL_JS_LIBRARY "${CMAKE_CURRENT_LIST_DIR}/sdl-web-deps.js")
+
+# Emscripten's toolchain looks for packages only below its root paths; the prefix comes first so
+# that nothing of the same name elsewhere is taken instead.
+list(PREPEND CMAKE_FIND_ROOT_PATH "${GEMWOOD_WEB_DEPS}")
+list(PREPEND CMAKE_PREFIX_PATH "${GEMWOOD_WEB_DEPS}")
+
+# SDL2_image's package asks for libjpeg and libpng even though its stb_image backend needs
+# neither: empty targets stand in for them.
+foreach(_gemwood_dep JPEG::JPEG PNG::PNG)
+    if(NOT TARGET ${_gemwood_dep})
+        add_library(${_gemwood_dep} INTERFACE IMPORTED)
+    endif()
+endforeach()
+
+set(_gemwood_only_prefix PATHS "${GEMWOOD_WEB_DEPS}" NO_DEFAULT_PATH)
+find_package(SDL2 CONFIG REQUIRED ${_gemwood_only_prefix})
+find_package(SDL2_image CONFIG REQUIRED ${_gemwood_only_prefix})
+find_package(SDL2_ttf CONFIG REQUIRED ${_gemwood_only_prefix})   # brings Freetype::Freetype along
+find_package(SDL2_mixer CONFIG REQUIRED ${_gemwood_only_prefix})
+find_package(box2d 2.4 CONFIG REQUIRED ${_gemwood_only_prefix})
+
+# Left to itself emcc puts its own SDL 1 headers (SDL.h, SDL_mixer.h, ...) on the include path.
+set_property(TARGET SDL2::SDL2-static APPEND PROPERTY INTERFACE_COMPILE_OPTIONS -sUSE_SDL=0)
+
+# The static builds name their targets NAME::NAME-static only.
+foreach(_gemwood_lib SDL2_image SDL2_ttf SDL2_mixer)
+    if(NOT TARGET ${_gemwood_lib}::${_gemwood_lib})
+        add_library(${_gemwood_lib}::${_gemwood_lib} ALIAS ${_gemwood_lib}::${_gemwood_lib}-static)
+    endif()
+endforeach()
+
+# nlohmann/json and CLI11 are header-only and Debian's headers serve as they are, but adding
+# /usr/include itself would put the machine's C library headers before Emscripten's: the
+# include folder holds links to just these two.
+set(_gemwood_headers "${CMAKE_BINARY_DIR}/web-deps/include")
+file(MAKE_DIRECTORY "${_gemwood_headers}")
+foreach(_gemwood_dir nlohmann CLI)
+    if(NOT IS_DIRECTORY "/usr/include/${_gemwood_dir}")
+        message(FATAL_ERROR "/usr/include/${_gemwood_dir} is missing: tools/web/build-deps.sh installs it")
+    endif()
+    file(CREATE_LINK "/usr/include/${_gemwood_dir}" "${_gemwood_headers}/${_gemwood_dir}" SYMBOLIC)
+endforeach()
+
+# Each gets a package of its own in the build tree, so a later find_package() of it succeeds too.
+include(CMakePackageConfigHelpers)
+foreach(_gemwood_pkg nlohmann_json CLI11)
+    if(_gemwood_pkg STREQUAL "nlohmann_json")
+        file(GLOB _gemwood_files /usr/include/nlohmann/json.hpp /usr/include/nlohmann/detail/abi_macros.hpp)
+        set(_gemwood_macro NLOHMANN_JSON_VERSION)
+    else()
+        file(GLOB _gemwood_files /usr/include/CLI/Version.hpp)
+        set(_gemwood_macro CLI11_VERSION)
+    endif()
+    set(_gemwood_lines "")
+    foreach(_gemwood_file IN LISTS _gemwood_files)
+        file(STRINGS "${_gemwood_file}" _gemwood_line REGEX "#define ${_gemwood_macro}_(MAJOR|MINOR|PATCH) +[0-9]+")
+        list(APPEND _gemwood_lines ${_gemwood_line})
+    endforeach()
+    set(_gemwood_version "")
+    foreach(_gemwood_part MAJOR MINOR PATCH)
+        if(NOT _gemwood_lines MATCHES "${_gemwood_macro}_${_gemwood_part} +([0-9]+)")
+            message(FATAL_ERROR "no ${_gemwood_macro}_${_gemwood_part} in ${_gemwood_files}")
+        endif()
+        list(APPEND _gemwood_version "${CMAKE_MATCH_1}")
+    endforeach()
+    list(JOIN _gemwood_version "." _gemwood_version)
+
+    if(NOT TARGET ${_gemwood_pkg}::${_gemwood_pkg})
+        add_library(${_gemwood_pkg}::${_gemwood_pkg} INTERFACE IMPORTED GLOBAL)
+        set_target_properties(${_gemwood_pkg}::${_gemwood_pkg} PROPERTIES
+            INTERFACE_INCLUDE_DIRECTORIES "${_gemwood_headers}")
+    endif()
+    set(_gemwood_pkg_dir "${CMAKE_BINARY_DIR}/web-deps/${_gemwood_pkg}")
+    file(WRITE "${_gemwood_pkg_dir}/${_gemwood_pkg}Config.cmake"
+        "# Made by web-deps.cmake, which defines ${_gemwood_pkg}::${_gemwood_pkg} itself.\n")
+    write_basic_package_version_file("${_gemwood_pkg_dir}/${_gemwood_pkg}ConfigVersion.cmake"
+        VERSION "${_gemwood_version}" COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+    set(${_gemwood_pkg}_DIR "${_gemwood_pkg_dir}" CACHE PATH "" FORCE)
+    find_package(${_gemwood_pkg} CONFIG REQUIRED)
+endforeach()
+
+unset(_gemwood_dep)
+unset(_gemwood_dir)
+unset(_gemwood_file)
+unset(_gemwood_files)
+unset(_gemwood_headers)
+unset(_gemwood_lib)
+unset(_gemwood_line)
+unset(_gemwood_lines)
+unset(_gemwood_macro)
+unset(_gemwood_only_prefix)
+unset(_gemwood_part)
+unset(_gemwood_pkg)
+unset(_gemwood_pkg_dir)
+unset(_gemwood_version)
