@@ -15,6 +15,16 @@ endif()
 
 set(GEMWOOD_SDL_JS_LIBRARY "${CMAKE_CURRENT_LIST_DIR}/sdl-web-deps.js")
 
+# A new prefix (new versions, a changed build script) must not find the old one's FreeType,
+# which SDL2_ttf's package looks up through cached paths.
+if(NOT "${_GEMWOOD_WEB_DEPS_FOUND}" STREQUAL "${GEMWOOD_WEB_DEPS}")
+    foreach(_gemwood_var FREETYPE_INCLUDE_DIR_freetype2 FREETYPE_INCLUDE_DIR_ft2build FREETYPE_LIBRARY_RELEASE
+                         FREETYPE_LIBRARY_DEBUG)
+        unset(${_gemwood_var} CACHE)
+    endforeach()
+endif()
+set(_GEMWOOD_WEB_DEPS_FOUND "${GEMWOOD_WEB_DEPS}" CACHE INTERNAL "The prefix the cached library paths come from")
+
 # Emscripten's toolchain looks for packages only below its root paths; the prefix comes first so
 # that nothing of the same name elsewhere is taken instead.
 list(PREPEND CMAKE_FIND_ROOT_PATH "${GEMWOOD_WEB_DEPS}")
@@ -96,6 +106,7 @@ foreach(_gemwood_pkg nlohmann_json CLI11)
 endforeach()
 
 unset(_gemwood_dep)
+unset(_gemwood_var)
 unset(_gemwood_dir)
 unset(_gemwood_file)
 unset(_gemwood_files)
