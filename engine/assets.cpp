@@ -1,5 +1,6 @@
 #include "engine/assets.hpp"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -57,6 +58,15 @@ std::string Assets::read(std::string_view name) const {
     text << in.rdbuf();
     if (!in) throw AssetError("cannot read " + std::string(name));
     return text.str();
+}
+
+std::optional<std::string> Assets::readIfThere(std::string_view name, std::string_view who) const {
+    try {
+        return read(name);
+    } catch (const AssetError& e) {
+        std::printf("%.*s: %s\n", static_cast<int>(who.size()), who.data(), e.what());
+        return std::nullopt;
+    }
 }
 
 }  // namespace engine

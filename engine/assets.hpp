@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ public:
     std::filesystem::path resolveImage(std::string_view name, bool doubleResolution) const;
     // The whole content of an asset; throws AssetError when it is missing or unreadable.
     std::string read(std::string_view name) const;
+    // The same for an asset the game goes on without: nothing, and one console line after
+    // `who`, when it cannot be read.
+    std::optional<std::string> readIfThere(std::string_view name, std::string_view who) const;
 
     // "gem.caf" -> "gem.wav"; other names unchanged.
     static std::string storedName(std::string_view name);

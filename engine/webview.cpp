@@ -507,18 +507,13 @@ WebView::~WebView() = default;
 void WebView::open(std::string_view file, const Bounds& rect) {
     close();
     Impl& m = *impl_;
-    std::string text;
-    try {
-        text = m.assets.read(file);
-    } catch (const AssetError& e) {
-        std::printf("web popup: %s\n", e.what());
-        return;
-    }
+    const std::optional<std::string> text = m.assets.readIfThere(file, "web popup");
+    if (!text) return;
     m.rect = rect;
     m.file = file;
     m.container.clientW = static_cast<int>(std::lround(rect.right - rect.left));
     m.container.clientH = static_cast<int>(std::lround(rect.bottom - rect.top));
-    m.document = litehtml::document::createFromUTF8(text.c_str(), &m.container, &m.html);
+    m.document = litehtml::document::createFromUTF8(text->c_str(), &m.container, &m.html);
     if (!m.document) {
         std::printf("web popup: cannot lay out %s\n", m.file.c_str());
         m.dropDocument();

@@ -26,18 +26,13 @@ WebView::~WebView() { close(); }
 void WebView::open(std::string_view file, const Bounds& rect) {
     close();
     Impl& m = *impl_;
-    std::string text;
-    try {
-        text = m.assets.read(file);
-    } catch (const AssetError& e) {
-        std::printf("web popup: %s\n", e.what());
-        return;
-    }
+    const std::optional<std::string> text = m.assets.readIfThere(file, "web popup");
+    if (!text) return;
     m.rect = rect;
     m.file = file;
     m.open = true;
     m.shown = true;
-    gemwood_popup_open(text.c_str(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    gemwood_popup_open(text->c_str(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     m.trace.emit("webview", Json{{"op", "open"}, {"file", m.file}, {"rect", {rect.left, rect.top, rect.right, rect.bottom}}});
 }
 
