@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,9 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <system_error>
 
 #include "app/autoplay.hpp"
 #include "app/replay.hpp"
@@ -23,6 +26,7 @@
 #include "scenes/reload.hpp"
 #include "storage/catalog.hpp"
 #include "storage/file_layer.hpp"
+#include "storage/folder_lock.hpp"
 
 #ifndef GEMWOOD_VERSION
 #define GEMWOOD_VERSION "1.0"
@@ -123,6 +127,9 @@ struct RemoveOnExit {
 // Everything one run of the game holds, in the order it is built and torn down.
 struct Session {
     RemoveOnExit replayDir;
+    // Held for the whole run: two copies on one folder would each write back the records they
+    // read at their start, and the later game over would undo the other's.
+    std::optional<storage::FolderLock> folderLock;
     std::unique_ptr<engine::Engine> engine;
     storage::PosixFileLayer posixFiles;
     std::unique_ptr<storage::ValueFiles> values;
@@ -275,9 +282,21 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
     std::filesystem::path documents = dataDir.empty() ? engine::defaultDocumentsDir() : std::filesystem::path(dataDir);
     std::error_code ec;
     if (!documents.empty()) std::filesystem::create_directories(documents, ec);
-    for (const auto& [name, content] : replay.header.files) std::ofstream(documents / name, std::ios::binary) << content;
     if (documents.empty() || ec)
         std::printf("cannot use the data directory %s: records will not be kept\n", documents.string().c_str());
+    if (!documents.empty() && !ec) {
+        session->folderLock.emplace(documents.string());
+        if (session->folderLock->state() == storage::FolderLock::State::Busy) {
+            std::fprintf(stderr, "gemwood: the data directory %s is in use by another copy of the game\n",
+                         documents.string().c_str());
+            status = 1;
+            return nullptr;
+        }
+        if (session->folderLock->state() == storage::FolderLock::State::Failed)
+            std::fprintf(stderr, "gemwood: cannot lock the data directory %s (%s); another copy could use it too\n",
+                         documents.string().c_str(), std::generic_category().message(session->folderLock->error()).c_str());
+    }
+    for (const auto& [name, content] : replay.header.files) std::ofstream(documents / name, std::ios::binary) << content;
     options.device.documentsDir = documents;
     if ((autoplay || !seek.empty()) && replayFile.empty())
         options.autopilot = Autoplay(AutoplayOptions{options.device.baseSeed, seek});

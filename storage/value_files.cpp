@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace gemwood::storage {
@@ -45,6 +46,17 @@ std::string stepFailure(std::string_view what, std::string_view step, Errno erro
 }
 
 }  // namespace
+
+std::string_view valueNameOfTemporary(std::string_view fileName) {
+    if (!fileName.starts_with(kTempPrefix) || !fileName.ends_with(kTempSuffix)) return {};
+    std::string_view inner = fileName.substr(kTempPrefix.size(), fileName.size() - kTempPrefix.size() - kTempSuffix.size());
+    // Drop the tag ("PID-N") where there is one.
+    if (const auto dot = inner.rfind('.'); dot != std::string_view::npos) {
+        const std::string_view tag = inner.substr(dot + 1);
+        if (!tag.empty() && tag.find_first_not_of("0123456789-") == std::string_view::npos) inner = inner.substr(0, dot);
+    }
+    return isValidValueFileName(inner) ? inner : std::string_view{};
+}
 
 bool isValidValueFileName(std::string_view name) {
     return !name.empty() && name.front() != '.' && name.find('/') == std::string_view::npos &&
@@ -157,8 +169,14 @@ bool ValueFiles::store(std::string_view name, std::string_view text) {
         return false;
     }
 
+    // The process id keeps another copy of the game (or a test's child) off this name, the
+    // count keeps two writes of this process apart.
     std::string tempName(kTempPrefix);
     tempName += name;
+    tempName += '.';
+    tempName += std::to_string(::getpid());
+    tempName += '-';
+    tempName += std::to_string(++writesStarted_);
     tempName += kTempSuffix;
     const std::string temp = pathOf(tempName);
 

@@ -34,6 +34,10 @@ struct ValueFileEvent {
 // no NUL, and not starting with '.', which is kept for the temporary files of writes.
 [[nodiscard]] bool isValidValueFileName(std::string_view name);
 
+// The value file a temporary file of a write stands for (".NAME.TAG.tmp", or ".NAME.tmp" from
+// older versions), or empty when `fileName` is no such temporary file.
+[[nodiscard]] std::string_view valueNameOfTemporary(std::string_view fileName);
+
 // The player's values: one short text per file in one directory. Reads never fail (a value
 // that cannot be had reads as "0") and writes replace a file atomically or not at all; each
 // problem prints one line on stderr, the first time it happens. Not thread-safe; one owner.
@@ -49,8 +53,8 @@ public:
     // leaves the disk as it was.
     [[nodiscard]] std::string read(std::string_view name);
 
-    // Replaces the file's content with exactly `text` (through ".NAME.tmp", fsync, rename and
-    // a directory fsync). On any failure the old content stays and no temporary file is left.
+    // Replaces the file's content with exactly `text` (through ".NAME.PID-N.tmp", a name no
+    // other process shares, then fsync, rename and a directory fsync). On any failure the old content stays and no temporary file is left.
     // A file whose last read failed for any reason but absence is not written at all: the "0"
     // its reader got is no value, and storing what was computed from it could lose a record.
     void write(std::string_view name, std::string_view text);
@@ -74,6 +78,7 @@ private:
     Observer observer_;
     std::set<std::string, std::less<>> unreadable_;  // names whose last read failed
     std::set<std::string, std::less<>> reported_;    // console lines printed so far
+    unsigned long long writesStarted_ = 0;          // numbers this process's temporary names
 };
 
 }  // namespace gemwood::storage

@@ -158,7 +158,6 @@ void checkFiles(const MemoryFileLayer& layer, const std::map<std::string, std::s
     for (const std::string_view file : storage::kAllValueFiles) {
         const std::string path = pathOf(file);
         known.insert(path);
-        known.insert(pathOf("." + std::string(file) + ".tmp"));
         const auto was = before.find(path);
         const auto now = layer.files.find(path);
         const auto read = l.reads.find(std::string(file));
@@ -177,7 +176,9 @@ void checkFiles(const MemoryFileLayer& layer, const std::map<std::string, std::s
         check(createdZero || wroteDefault, "a file changes only to 0 on creation or to its default");
     }
     for (const auto& [path, content] : layer.files) {
-        check(known.count(path) == 1, "nothing but value files and their temporary files");
+        const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+        check(known.count(path) == 1 || !storage::valueNameOfTemporary(name).empty(),
+              "nothing but value files and their temporary files");
         if (path.find("/.") != std::string::npos)
             check(layer.failed(), "a temporary file is left only when a failure stopped its removal");
     }

@@ -43,26 +43,6 @@ constexpr const char* kGems = "SadzCtDWmK.data";
 constexpr const char* kCombo = "UVIMSPUuCb.data";
 constexpr const char* kUnlocked = "nxMzUBnOeN.data";
 
-// Sets (or, with no value, removes) an environment variable for the test's lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // Plays with the bot from launch past its first game over, with a dump of the built scene.
 Json playPastFirstGameOver(const TempDir& data, Session& session) {
     TempDir io;

@@ -168,8 +168,8 @@ void expectRecordsKept(const RunResult& run, const RunResult& clean, const fs::p
     const Snapshot last = snapshot(dir);
     for (const std::string& name : entries(dir)) {
         const bool value = last.count(name) == 1;
-        const bool temporary = name.size() > 5 && name.front() == '.' && name.ends_with(".tmp") &&
-                               last.count(name.substr(1, name.size() - 5)) == 1 && !isValidValueFileName(name);
+        const std::string_view stands = valueNameOfTemporary(name);
+        const bool temporary = !stands.empty() && last.count(std::string(stands)) == 1 && !isValidValueFileName(name);
         EXPECT_TRUE(value || (tempMayStay && temporary)) << "stray file " << name;
     }
 

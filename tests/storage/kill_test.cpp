@@ -124,11 +124,11 @@ public:
     }
 
 private:
-    // ".NAME.tmp" in any directory: the value NAME it stands for.
+    // A temporary file in any directory: the value it stands for.
     static std::string valueNameOf(const std::string& path) {
-        std::string name = fs::path(path).filename().string();
-        if (name.size() > 5 && name.front() == '.' && name.ends_with(".tmp")) name = name.substr(1, name.size() - 5);
-        return name;
+        const std::string name = fs::path(path).filename().string();
+        const std::string_view value = storage::valueNameOfTemporary(name);
+        return value.empty() ? name : std::string(value);
     }
     void step(std::string_view what) {
         if (++steps_ == killAt_) die(what);
@@ -222,8 +222,7 @@ void expectWholeValues(const std::map<std::string, std::string>& before,
                        const std::map<std::string, std::set<std::string>>& written) {
     for (const auto& [name, text] : after) {
         if (!isValueFile(name)) {
-            const bool temporary = name.size() > 5 && name.front() == '.' && name.ends_with(".tmp") &&
-                                   isValueFile(name.substr(1, name.size() - 5));
+            const bool temporary = isValueFile(storage::valueNameOfTemporary(name));
             EXPECT_TRUE(temporary) << "stray file " << name;
             EXPECT_FALSE(storage::isValidValueFileName(name)) << name << " would be read as a value";
             continue;

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <tuple>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -98,7 +99,6 @@ TEST_F(ValueFilesTest, FirstReadCreatesExactlyZeroAndLaterReadsFindIt) {
 
 TEST_F(ValueFilesTest, WriteReplacesThroughTemporaryFileSyncAndRename) {
     put("sound.data", "no");
-    put(".sound.data.tmp", "left over from a crash");
 
     ::testing::internal::CaptureStderr();
     values_.write("sound.data", "yes");
@@ -339,6 +339,45 @@ TEST_F(ValueFilesTest, AFailingCloseAfterAReadKeepsTheTextAndSaysSo) {
     EXPECT_EQ(lineCount(::testing::internal::GetCapturedStderr()), 1u);
     ASSERT_EQ(events_.size(), 1u);
     EXPECT_TRUE(events_[0].ok);
+}
+
+}  // namespace
+}  // namespace gemwood::storage
+
+namespace gemwood::storage {
+namespace {
+
+// Two processes writing the same value at once: each write goes through a temporary file of
+// its own, so neither rename can take the other's file or find it gone.
+TEST(ValueFilesAcrossProcesses, ConcurrentWritersNeverShareATemporaryFile) {
+    TempDir temp;
+    constexpr int kWritesEach = 300;
+    std::vector<pid_t> children;
+    for (const char* text : {"1111", "2222"}) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            PosixFileLayer layer;
+            ValueFiles values(temp.data.string(), layer);
+            int failed = 0;
+            values.setObserver([&failed](const ValueFileEvent& e) { failed += e.ok ? 0 : 1; });
+            for (int i = 0; i < kWritesEach; ++i) values.write("TiMQGcpCZv.data", text);
+            std::_Exit(std::min(failed, 100));
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "writes failed in child " << pid;
+    }
+    std::ifstream in(temp.data / "TiMQGcpCZv.data");
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(text == "1111" || text == "2222") << text;
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(temp.data)) names.insert(entry.path().filename());
+    EXPECT_EQ(names, std::set<std::string>{"TiMQGcpCZv.data"});
 }
 
 }  // namespace

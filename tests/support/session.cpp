@@ -1,5 +1,6 @@
 #include "support/session.hpp"
 
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -53,9 +54,11 @@ void TempDir::write(std::string_view name, std::string_view text) const {
 
 bool TempDir::exists(std::string_view name) const { return std::filesystem::exists(path_ / name); }
 
-std::vector<std::string> TempDir::files() const {
+std::vector<std::string> TempDir::files() const { return list(path_); }
+
+std::vector<std::string> TempDir::list(const std::filesystem::path& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -73,6 +76,56 @@ Json Session::find(std::string_view ev, const Json& match) const {
     for (const auto& e : trace)
         if (e.value("ev", "") == ev && contains(e, match)) return e;
     return Json();
+}
+
+Running::Running(const std::vector<std::string>& args) {
+    const auto outFile = io_.path() / "stdout", errFile = io_.path() / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> argv{GEMWOOD_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargs;
+    for (auto& a : argv) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    const int error = posix_spawn(&pid_, GEMWOOD_BINARY, &actions, nullptr, cargs.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) throw std::runtime_error("cannot start the game");
+}
+
+Running::~Running() {
+    if (ended_) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+}
+
+void Running::signal(int signal) const { ::kill(pid_, signal); }
+
+Session Running::wait(int timeoutMs) {
+    Session s;
+    int status = 0;
+    for (int waited = 0; !ended_ && waited <= timeoutMs; waited += 10) {
+        if (waitpid(pid_, &status, WNOHANG) == pid_) ended_ = true;
+        else usleep(10'000);
+    }
+    if (!ended_) return s;
+    s.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    s.out = slurp(io_.path() / "stdout");
+    s.err = slurp(io_.path() / "stderr");
+    return s;
+}
+
+ScopedEnv::ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
 }
 
 Session runBinary(const std::vector<std::string>& args) { return runProgram(GEMWOOD_BINARY, args); }

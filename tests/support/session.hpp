@@ -1,5 +1,7 @@
 #pragma once
 #include <filesystem>
+#include <optional>
+#include <sys/types.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,8 @@ public:
     bool exists(std::string_view name) const;
     // File names in the directory, sorted.
     std::vector<std::string> files() const;
+    // File names in any directory, sorted.
+    static std::vector<std::string> list(const std::filesystem::path& dir);
 
 private:
     std::filesystem::path path_;
@@ -52,6 +56,40 @@ Session runBinary(const std::vector<std::string>& args);
 
 // Runs `program` (a copy of the binary, say) the same way, in this process's environment.
 Session runProgram(const std::filesystem::path& program, const std::vector<std::string>& args);
+
+// The binary started in the background with exactly `args`, its output captured; killed with
+// SIGKILL if it still runs when this is destroyed.
+class Running {
+public:
+    explicit Running(const std::vector<std::string>& args);
+    ~Running();
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Sends `signal` to the process.
+    void signal(int signal) const;
+    // Waits for the end, at most `timeoutMs`; the session, or status -1 when it still runs.
+    Session wait(int timeoutMs);
+
+private:
+    TempDir io_;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+// Sets (or, with no value, removes) an environment variable for the object's lifetime.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 
 // Reads a JSON file written by a `dump` script line.
 Json readJson(const std::filesystem::path& file);

@@ -1,0 +1,62 @@
+// A hostile or unlucky player's machine: a second copy of the game, a shared recording, a
+// data folder that is not what it seems, a signal. Records survive all of it, and nothing is
+// written where it must not be.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "storage/folder_lock.hpp"
+#include "support/session.hpp"
+
+namespace gemwood::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Long enough that a copy is still playing while the test looks at it.
+const std::vector<std::string> kLongHeadlessRun{"--headless", "--autoplay", "--no-ads", "--seed", "3",
+                                                "--frames", "100000000"};
+
+std::vector<std::string> withDataDir(std::vector<std::string> args, const fs::path& dir) {
+    args.insert(args.end(), {"--data-dir", dir.string()});
+    return args;
+}
+
+// Waits until a running copy holds the lock of `dir`.
+bool waitForLock(const fs::path& dir) {
+    for (int i = 0; i < 500; ++i) {
+        if (storage::FolderLock(dir.string()).state() == storage::FolderLock::State::Busy) return true;
+        ::usleep(10'000);
+    }
+    return false;
+}
+
+TEST(OneCopyPerDataFolder, ASecondCopyNamesTheFolderAndExitsWhileOtherFoldersRun) {
+    TempDir data, other;
+    Running first(withDataDir(kLongHeadlessRun, data.path()));
+    ASSERT_TRUE(waitForLock(data.path()));
+
+    for (const bool headless : {false, true}) {
+        SCOPED_TRACE(headless ? "headless" : "windowed");
+        std::vector<std::string> args{"--no-ads", "--frames", "5", "--data-dir", data.path().string()};
+        if (headless) args.insert(args.begin(), "--headless");
+        const Session second = runBinary(args);
+        EXPECT_EQ(second.status, 1) << second.err;
+        EXPECT_NE(second.err.find(data.path().string() + " is in use"), std::string::npos) << second.err;
+    }
+    const Session elsewhere = runBinary({"--headless", "--no-ads", "--frames", "5", "--data-dir", other.path().string()});
+    EXPECT_EQ(elsewhere.status, 0) << elsewhere.err;
+
+    // A copy that dies leaves the folder free: the kernel drops its lock.
+    first.signal(SIGKILL);
+    first.wait(5000);
+    const Session after = runBinary({"--headless", "--no-ads", "--frames", "5", "--data-dir", data.path().string()});
+    EXPECT_EQ(after.status, 0) << after.err;
+}
+
+}  // namespace
+}  // namespace gemwood::testing
