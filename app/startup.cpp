@@ -274,10 +274,22 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
     options.device.simulator = simulator;
     options.device.platform = platform;
     options.device.baseSeed = seedOption->count() || !replayFile.empty() ? seed : static_cast<std::uint64_t>(std::time(nullptr));
-    // A replay starts from the value files the recording found, in a folder of its own.
+    // A replay starts from the value files the recording found, in a folder of its own: in the
+    // player's folder they would replace the player's records.
     if (!replayFile.empty() && dataDir.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "gemwood-replay-XXXXXX").string();
-        if (mkdtemp(pattern.data())) dataDir = pattern, session->replayDir.dir = pattern;
+        std::error_code tempError;
+        const std::filesystem::path tempRoot = std::filesystem::temp_directory_path(tempError);
+        std::string pattern = (tempRoot / "gemwood-replay-XXXXXX").string();
+        if (!tempError && !mkdtemp(pattern.data())) tempError.assign(errno, std::generic_category());
+        if (tempError) {
+            std::fprintf(stderr, "gemwood: cannot make a folder for the replay in the temporary directory (%s); "
+                                 "set TMPDIR to a folder that can be written, or give --data-dir\n",
+                         tempError.message().c_str());
+            status = 1;
+            return nullptr;
+        }
+        dataDir = pattern;
+        session->replayDir.dir = pattern;
     }
     std::filesystem::path documents = dataDir.empty() ? engine::defaultDocumentsDir() : std::filesystem::path(dataDir);
     std::error_code ec;

@@ -58,5 +58,45 @@ TEST(OneCopyPerDataFolder, ASecondCopyNamesTheFolderAndExitsWhileOtherFoldersRun
     EXPECT_EQ(after.status, 0) << after.err;
 }
 
+// A short recording made on `data`, written to `file`.
+void record(const TempDir& data, const fs::path& file) {
+    const Session s = runBinary({"--headless", "--no-ads", "--autoplay", "--seed", "5", "--frames", "90", "--data-dir",
+                                 data.path().string(), "--record", file.string()});
+    ASSERT_EQ(s.status, 0) << s.err;
+}
+
+TEST(Replay, WithNowhereToRunItSaysSoAndLeavesThePlayersRecordsAlone) {
+    TempDir recorded, io, home;
+    recorded.write("TiMQGcpCZv.data", "2868");
+    const fs::path recording = io.path() / "session.rec";
+    record(recorded, recording);
+
+    // The player's own folder, where a replay must never go.
+    const fs::path players = home.path() / "share" / "gemwood";
+    fs::create_directories(players);
+    std::ofstream(players / "TiMQGcpCZv.data") << "10098";
+    io.write("a-file", "not a folder");
+    struct Case {
+        const char* label;
+        std::string tmpdir;
+    };
+    const Case cases[] = {{"missing", (io.path() / "no-such-dir").string()},
+                          {"a regular file", (io.path() / "a-file").string()},
+                          {"not writable", "/proc"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Session s = runProgram("/usr/bin/env", {"TMPDIR=" + c.tmpdir, "HOME=" + home.path().string(),
+                                                      "XDG_DATA_HOME=" + (home.path() / "share").string(),
+                                                      GEMWOOD_BINARY, "--replay", recording.string()});
+        EXPECT_EQ(s.status, 1) << s.err;
+        EXPECT_NE(s.err.find("cannot make a folder for the replay"), std::string::npos) << s.err;
+        EXPECT_EQ(TempDir::list(players), std::vector<std::string>{"TiMQGcpCZv.data"});
+        std::ifstream in(players / "TiMQGcpCZv.data");
+        std::string best;
+        in >> best;
+        EXPECT_EQ(best, "10098");
+    }
+}
+
 }  // namespace
 }  // namespace gemwood::testing
