@@ -101,6 +101,11 @@ Recording parseRecording(std::string_view text) {
     }
     if (!seeded) throw engine::ScriptError(0, "a recording needs a seed");
     r.commands = engine::parseScript(text);
+    // Recordings are shared: one that could write a dump or a picture could overwrite any file
+    // of the player's. What to write is the replaying command line's choice alone.
+    for (const engine::ScriptCommand& c : r.commands)
+        if (c.kind == engine::InputKind::Screenshot || c.kind == engine::InputKind::Dump)
+            throw engine::ScriptError(c.line, "a recording holds inputs only, not files to write");
     return r;
 }
 

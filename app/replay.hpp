@@ -29,7 +29,7 @@ struct Recording {
 // The header lines ("#! key value", comments to the script parser) of a new recording.
 std::string formatRecordingHeader(const RecordingHeader& header);
 // Reads a recording: its header and its script. Throws engine::ScriptError for a bad line
-// (the header's too) and for a recording without a seed.
+// (the header's too), for a recording without a seed and for one that asks to write files.
 Recording parseRecording(std::string_view text);
 // The value files of `dir`, as a header keeps them.
 std::vector<std::pair<std::string, std::string>> snapshotValueFiles(const std::filesystem::path& dir);

@@ -98,5 +98,30 @@ TEST(Replay, WithNowhereToRunItSaysSoAndLeavesThePlayersRecordsAlone) {
     }
 }
 
+TEST(Replay, ARecordingThatAsksToWriteFilesIsRefused) {
+    TempDir recorded, io;
+    const fs::path recording = io.path() / "session.rec";
+    record(recorded, recording);
+    const std::string clean = io.read("session.rec");
+    io.write("document.txt", "the player's own words");
+    const std::string victim = (io.path() / "document.txt").string();
+    // Slipped in just before the closing quit, whose time it takes.
+    const std::size_t quitLine = clean.rfind('\n', clean.size() - 2) + 1;
+    const std::string quitTime = clean.substr(quitLine, clean.find(' ', quitLine) - quitLine);
+    for (const char* command : {"dump ", "screenshot "}) {
+        const std::string line = quitTime + " " + command + victim + "\n";
+        SCOPED_TRACE(line);
+        io.write("hostile.rec", clean.substr(0, quitLine) + line + clean.substr(quitLine));
+        const Session s = runBinary({"--replay", (io.path() / "hostile.rec").string()});
+        EXPECT_EQ(s.status, 2) << s.err;
+        EXPECT_NE(s.err.find("inputs only"), std::string::npos) << s.err;
+        EXPECT_EQ(io.read("document.txt"), "the player's own words");
+    }
+    // What the command line asks for is still written.
+    const Session s = runBinary({"--replay", recording.string(), "--dump-at", "30"});
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_NE(s.out.find("gemwood-dump "), std::string::npos);
+}
+
 }  // namespace
 }  // namespace gemwood::testing
