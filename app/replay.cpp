@@ -2,16 +2,24 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
+#include "storage/catalog.hpp"
+#include "storage/file_layer.hpp"
 #include "storage/value_files.hpp"
 
 namespace gemwood::app {
 namespace {
 
 constexpr std::string_view kHeaderMark = "#! ";
-constexpr std::size_t kMaxFileBytes = 4096;
+constexpr std::size_t kMaxFileBytes = storage::kMaxValueFileBytes;
+// A device model or platform name is a short label; anything longer is no recording of ours.
+constexpr std::size_t kMaxLabelBytes = 64;
+
+bool isCatalogued(std::string_view name) {
+    return std::find(storage::kAllValueFiles.begin(), storage::kAllValueFiles.end(), name) !=
+           storage::kAllValueFiles.end();
+}
 
 std::string toHex(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -23,10 +31,10 @@ std::string toHex(std::string_view bytes) {
     return out.empty() ? "-" : out;  // "-" keeps an empty file's field
 }
 
-bool fromHex(std::string_view hex, std::string& out) {
+bool fromHex(std::string_view hex, std::string& out, std::size_t maxBytes) {
     out.clear();
     if (hex == "-") return true;
-    if (hex.size() % 2 != 0 || hex.size() > 2 * kMaxFileBytes) return false;
+    if (hex.size() % 2 != 0 || hex.size() > 2 * maxBytes) return false;
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         unsigned value = 0;
         const auto [end, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
@@ -84,16 +92,19 @@ Recording parseRecording(std::string_view text) {
             if (ec != std::errc{} || end != f[1].data() + f[1].size()) fail("bad seed");
             seeded = true;
         } else if (f[0] == "model" && f.size() == 2) {
-            if (!fromHex(f[1], r.header.model)) fail("bad model");
+            if (!fromHex(f[1], r.header.model, kMaxLabelBytes)) fail("bad model");
         } else if (f[0] == "platform" && f.size() == 2) {
-            if (!fromHex(f[1], r.header.platform)) fail("bad platform");
+            if (!fromHex(f[1], r.header.platform, kMaxLabelBytes)) fail("bad platform");
         } else if (f[0] == "simulator" && f.size() == 2 && (f[1] == "0" || f[1] == "1")) {
             r.header.simulator = f[1] == "1";
         } else if (f[0] == "ads" && f.size() == 2 && (f[1] == "on" || f[1] == "off")) {
             r.header.adsOff = f[1] == "off";
         } else if (f[0] == "file" && f.size() == 3) {
+            // Only the game's own values, each once: a replay writes what the header holds.
             std::string content;
-            if (!storage::isValidValueFileName(f[1]) || !fromHex(f[2], content)) fail("bad value file");
+            if (!isCatalogued(f[1]) || !fromHex(f[2], content, kMaxFileBytes)) fail("bad value file");
+            for (const auto& file : r.header.files)
+                if (file.first == f[1]) fail("a value file given twice");
             r.header.files.emplace_back(std::string(f[1]), std::move(content));
         } else {
             fail("unknown header line");
@@ -110,19 +121,20 @@ Recording parseRecording(std::string_view text) {
 }
 
 std::vector<std::pair<std::string, std::string>> snapshotValueFiles(const std::filesystem::path& dir) {
-    std::vector<std::pair<std::string, std::string>> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file(ec) || !storage::isValidValueFileName(name)) continue;
-        if (entry.file_size(ec) > kMaxFileBytes) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        files.emplace_back(name, content.str());
+    // The catalogue's files only: whatever else sits in the folder is not the game's to share.
+    storage::PosixFileLayer files;
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const std::string_view name : storage::kAllValueFiles) {
+        const std::string path = (dir / name).string();
+        storage::FileHandle handle{};
+        if (files.openForRead(path, handle) != 0) continue;
+        std::string content;
+        const storage::Errno error = files.readAll(handle, kMaxFileBytes + 1, content);
+        static_cast<void>(files.close(handle));
+        if (error == 0 && content.size() <= kMaxFileBytes) found.emplace_back(std::string(name), std::move(content));
     }
-    std::sort(files.begin(), files.end());
-    return files;
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 }  // namespace gemwood::app

@@ -29,9 +29,11 @@ struct Recording {
 // The header lines ("#! key value", comments to the script parser) of a new recording.
 std::string formatRecordingHeader(const RecordingHeader& header);
 // Reads a recording: its header and its script. Throws engine::ScriptError for a bad line
-// (the header's too), for a recording without a seed and for one that asks to write files.
+// (the header's too: a value file outside the catalogue or given twice, an oversized field),
+// for a recording without a seed and for one that asks to write files.
 Recording parseRecording(std::string_view text);
-// The value files of `dir`, as a header keeps them.
+// The game's own value files (the catalogue's) found in `dir`, as a header keeps them; any
+// other file of the folder is left out.
 std::vector<std::pair<std::string, std::string>> snapshotValueFiles(const std::filesystem::path& dir);
 
 }  // namespace gemwood::app

@@ -123,5 +123,41 @@ TEST(Replay, ARecordingThatAsksToWriteFilesIsRefused) {
     EXPECT_NE(s.out.find("gemwood-dump "), std::string::npos);
 }
 
+TEST(Recording, KeepsTheGamesOwnValueFilesOnly) {
+    TempDir data, io;
+    data.write("tilt.data", "4");
+    data.write("key.data", "a private key");  // a plain, small file the game never made
+    const fs::path recording = io.path() / "session.rec";
+    record(data, recording);
+    const std::string text = io.read("session.rec");
+    EXPECT_NE(text.find("#! file tilt.data 34\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("key.data"), std::string::npos) << text;
+}
+
+TEST(Recording, AHeaderBeyondTheGamesOwnIsRefused) {
+    TempDir data, io;
+    const fs::path recording = io.path() / "session.rec";
+    record(data, recording);
+    const std::string clean = io.read("session.rec");
+    struct Case {
+        const char* label;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a file outside the catalogue", "#! file key.data 41"},
+        {"a value file twice", "#! file tilt.data 31\n#! file tilt.data 32"},
+        {"an oversized model", "#! model " + std::string(2 * 65, 'a')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        io.write("hostile.rec", c.line + "\n" + clean);
+        TempDir replayData;
+        const Session s = runBinary({"--replay", (io.path() / "hostile.rec").string(), "--data-dir",
+                                     replayData.path().string()});
+        EXPECT_EQ(s.status, 2) << s.err;
+        EXPECT_TRUE(replayData.files().empty());
+    }
+}
+
 }  // namespace
 }  // namespace gemwood::testing
