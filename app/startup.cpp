@@ -27,6 +27,7 @@
 #include "storage/catalog.hpp"
 #include "storage/file_layer.hpp"
 #include "storage/folder_lock.hpp"
+#include "storage/value_files.hpp"
 
 #ifndef GEMWOOD_VERSION
 #define GEMWOOD_VERSION "1.0"
@@ -304,6 +305,9 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
             status = 1;
             return nullptr;
         }
+        // Ours alone now, so a temporary file here is one a killed write left.
+        if (session->folderLock->state() == storage::FolderLock::State::Held)
+            storage::removeStaleTemporaryFiles(documents.string());
         if (session->folderLock->state() == storage::FolderLock::State::Failed)
             std::fprintf(stderr, "gemwood: cannot lock the data directory %s (%s); another copy could use it too\n",
                          documents.string().c_str(), std::generic_category().message(session->folderLock->error()).c_str());

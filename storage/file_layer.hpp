@@ -25,7 +25,8 @@ public:
     // Reads from the current position until end of file or until `maxBytes` bytes are in `out`
     // (replacing its content). Reading a directory fails (EISDIR).
     [[nodiscard]] virtual Errno readAll(FileHandle file, std::size_t maxBytes, std::string& out) = 0;
-    // Creates the file, or truncates it if it exists, and opens it for writing.
+    // Creates a new file and opens it for writing. EEXIST when anything is there already, a
+    // symbolic link too, which is never followed.
     [[nodiscard]] virtual Errno openForWrite(const std::string& path, FileHandle& out) = 0;
     // Writes all of `data`; on failure part of it may have been written.
     [[nodiscard]] virtual Errno write(FileHandle file, std::string_view data) = 0;

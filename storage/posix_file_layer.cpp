@@ -45,7 +45,8 @@ Errno PosixFileLayer::readAll(FileHandle file, std::size_t maxBytes, std::string
 Errno PosixFileLayer::openForWrite(const std::string& path, FileHandle& out) {
     int fd = -1;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+        // O_EXCL: a link planted at the name fails the open instead of redirecting the write.
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
     out = FileHandle{fd};

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace gemwood::storage {
 namespace {
@@ -12,6 +14,9 @@ namespace {
 constexpr std::string_view kTempPrefix = ".";
 constexpr std::string_view kTempSuffix = ".tmp";
 // Added to a failed read's line: the write skip it causes gets no line of its own.
+// A name taken already is someone else's file (or a planted link): a few more names are tried,
+// never that one.
+constexpr int kTemporaryNameTries = 8;
 constexpr std::string_view kKeptUnread = "; left as it is until it can be read";
 
 // The name as it may appear inside one console line: control bytes would break the line.
@@ -48,7 +53,9 @@ std::string stepFailure(std::string_view what, std::string_view step, Errno erro
 }  // namespace
 
 std::string_view valueNameOfTemporary(std::string_view fileName) {
-    if (!fileName.starts_with(kTempPrefix) || !fileName.ends_with(kTempSuffix)) return {};
+    if (fileName.size() <= kTempPrefix.size() + kTempSuffix.size() || !fileName.starts_with(kTempPrefix) ||
+        !fileName.ends_with(kTempSuffix))
+        return {};
     std::string_view inner = fileName.substr(kTempPrefix.size(), fileName.size() - kTempPrefix.size() - kTempSuffix.size());
     // Drop the tag ("PID-N") where there is one.
     if (const auto dot = inner.rfind('.'); dot != std::string_view::npos) {
@@ -56,6 +63,21 @@ std::string_view valueNameOfTemporary(std::string_view fileName) {
         if (!tag.empty() && tag.find_first_not_of("0123456789-") == std::string_view::npos) inner = inner.substr(0, dot);
     }
     return isValidValueFileName(inner) ? inner : std::string_view{};
+}
+
+void removeStaleTemporaryFiles(const std::string& directory) {
+    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (dir == nullptr) return;  // the first access of a value will say what is wrong
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir))
+        if (!valueNameOfTemporary(entry->d_name).empty()) stale.emplace_back(entry->d_name);
+    ::closedir(dir);
+    for (const std::string& name : stale) {
+        std::string path = directory.empty() ? std::string(".") : directory;
+        if (path.back() != '/') path += '/';
+        path += name;
+        ::unlink(path.c_str());  // a failure leaves a name no read takes for a value
+    }
 }
 
 bool isValidValueFileName(std::string_view name) {
@@ -155,6 +177,24 @@ void ValueFiles::write(std::string_view name, std::string_view text) {
     notify(event);
 }
 
+Errno ValueFiles::createTemporary(std::string_view name, std::string& tempName, FileHandle& handle) {
+    Errno error = 0;
+    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+        // The process id keeps another copy of the game (or a test's child) off this name, the
+        // count keeps two writes of this process apart.
+        tempName = kTempPrefix;
+        tempName += name;
+        tempName += '.';
+        tempName += std::to_string(::getpid());
+        tempName += '-';
+        tempName += std::to_string(++writesStarted_);
+        tempName += kTempSuffix;
+        error = files_.openForWrite(pathOf(tempName), handle);
+        if (error != EEXIST) return error;
+    }
+    return error;
+}
+
 bool ValueFiles::store(std::string_view name, std::string_view text) {
     if (text.size() > kMaxValueFileBytes) {
         // It could never be read back as a value, so keep the old one instead.
@@ -169,21 +209,13 @@ bool ValueFiles::store(std::string_view name, std::string_view text) {
         return false;
     }
 
-    // The process id keeps another copy of the game (or a test's child) off this name, the
-    // count keeps two writes of this process apart.
-    std::string tempName(kTempPrefix);
-    tempName += name;
-    tempName += '.';
-    tempName += std::to_string(::getpid());
-    tempName += '-';
-    tempName += std::to_string(++writesStarted_);
-    tempName += kTempSuffix;
-    const std::string temp = pathOf(tempName);
-
     std::string_view failedStep;
+    std::string tempName;
     FileHandle handle{};
-    Errno error = files_.openForWrite(temp, handle);
-    if (error != 0) {
+    Errno error = createTemporary(name, tempName, handle);
+    const std::string temp = pathOf(tempName);
+    const bool created = error == 0;
+    if (!created) {
         failedStep = "open";
     } else {
         if ((error = files_.write(handle, text)) != 0) {
@@ -202,8 +234,11 @@ bool ValueFiles::store(std::string_view name, std::string_view text) {
 
     if (error != 0) {
         std::string message = stepFailure("cannot write", failedStep, error);
-        if (const Errno removeError = files_.remove(temp); removeError != 0 && removeError != ENOENT)
-            message += "; temporary file " + printable(tempName) + " left behind";
+        // Only a file this write made is ours to remove, and only that one can be left behind.
+        if (created) {
+            if (const Errno removeError = files_.remove(temp); removeError != 0 && removeError != ENOENT)
+                message += "; temporary file " + printable(tempName) + " left behind";
+        }
         report(name, message);
         return false;
     }

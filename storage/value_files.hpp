@@ -38,6 +38,10 @@ struct ValueFileEvent {
 // older versions), or empty when `fileName` is no such temporary file.
 [[nodiscard]] std::string_view valueNameOfTemporary(std::string_view fileName);
 
+// Deletes the temporary files that writes killed midway left in `directory`, and nothing else.
+// Only for the process that holds the folder's lock: another's write may be under way.
+void removeStaleTemporaryFiles(const std::string& directory);
+
 // The player's values: one short text per file in one directory. Reads never fail (a value
 // that cannot be had reads as "0") and writes replace a file atomically or not at all; each
 // problem prints one line on stderr, the first time it happens. Not thread-safe; one owner.
@@ -69,6 +73,8 @@ private:
     std::string pathOf(std::string_view name) const;
     // Writes atomically; true when the new content is in place.
     bool store(std::string_view name, std::string_view text);
+    // Creates a temporary file of this process for `name`; its name goes to `tempName`.
+    Errno createTemporary(std::string_view name, std::string& tempName, FileHandle& handle);
     void notify(const ValueFileEvent& event) const;
     // Prints the problem's line on stderr unless the very same line was printed before.
     void report(std::string_view name, std::string_view message);

@@ -43,7 +43,7 @@ public:
     }
     storage::Errno openForWrite(const std::string& path, storage::FileHandle& out) override {
         if (const storage::Errno e = enter()) return e;
-        files[path].clear();
+        if (!files.emplace(path, std::string()).second) return EEXIST;
         out = open(Handle{path, {}, 0, true});
         return 0;
     }

@@ -118,6 +118,33 @@ TEST_F(ValueFilesTest, WriteReplacesThroughTemporaryFileSyncAndRename) {
     EXPECT_TRUE(events_[0].ok);
 }
 
+TEST_F(ValueFilesTest, ALinkPlantedAtTheTemporaryNameIsNeverFollowed) {
+    put("rating.data", "2");
+    put("victim.txt", "someone's document");
+    // Every name this process's next writes would take, each a link to the victim.
+    for (int n = 1; n <= 3; ++n)
+        fs::create_symlink(temp_.data / "victim.txt",
+                           temp_.data / (".rating.data." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp"));
+    ::testing::internal::CaptureStderr();
+    values_.write("rating.data", "3");
+    static_cast<void>(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(contents("victim.txt"), "someone's document");
+    EXPECT_EQ(contents("rating.data"), "3");  // under a name nobody had taken
+    EXPECT_EQ(entries().size(), 5u) << "the links are not ours to remove";
+}
+
+TEST(StaleTemporaryFiles, OnlyTheWritesLeftoversAreRemoved) {
+    TempDir temp;
+    const std::vector<std::string> stale{".sound.data.tmp", ".sound.data.4242-7.tmp", ".TiMQGcpCZv.data.1-1.tmp"};
+    const std::set<std::string> kept{"sound.data", "notes.tmp", ".hidden", ".x.tmp.bak", "..tmp", ".tmp"};
+    for (const std::string& name : stale) std::ofstream(temp.data / name) << "9";
+    for (const std::string& name : kept) std::ofstream(temp.data / name) << "9";
+    removeStaleTemporaryFiles(temp.data.string());
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(temp.data)) left.insert(entry.path().filename());
+    EXPECT_EQ(left, kept);
+}
+
 TEST_F(ValueFilesTest, TextsAreStoredAndReadByteForByte) {
     const std::vector<std::string> texts{
         "", " 12 \n", "\r\n", std::string("a\0b", 3), "\xff\xfe", std::string(kMaxValueFileBytes, '7')};
