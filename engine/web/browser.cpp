@@ -26,6 +26,13 @@ constexpr int kMaxTicksPerFrame = 8;
 // A headless page runs its ticks back to back for about this long in each animation frame.
 constexpr double kVirtualClockFrameMs = 12;
 
+// Whether an event carries a reading. The event's own `supportedFields` cannot say: this
+// emscripten fills in everything but that. A browser without the sensor sends no values,
+// which arrive as NaN (missing) or as 0 (null); gravity alone never reads 0 on all axes.
+bool isReading(const MotionSample& s) {
+    return std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z) && (s.x != 0 || s.y != 0 || s.z != 0);
+}
+
 // The game's canvas in the page: the window's largest 3:2 rectangle (the page centres it
 // between bars), drawn at the screen's own pixel density.
 class WebBackend final : public WindowBackend {
@@ -92,10 +99,10 @@ private:
     }
 
     static EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void* self) {
-        if (!(e->supportedFields & EMSCRIPTEN_DEVICE_MOTION_EVENT_SUPPORTS_ACCELERATION_INCLUDING_GRAVITY)) return EM_FALSE;
         auto& backend = *static_cast<WebBackend*>(self);
         const MotionSample sample{e->accelerationIncludingGravityX, e->accelerationIncludingGravityY,
                                   e->accelerationIncludingGravityZ};
+        if (!isReading(sample)) return EM_FALSE;
         RawInput in = RawInput::of(RawInput::Kind::Sensor);
         in.value = backend.motion_.reading(sample, gemwood_screen_angle());
         backend.pending_.push_back(in);
