@@ -5,12 +5,18 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "storage/file_layer.hpp"
 
 namespace gemwood::app {
 namespace {
 
 constexpr std::size_t kIdLength = 24;
+// Far more than every key with a long value; a larger file is no settings file of ours.
+constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
 
 constexpr bool isLowerHex(std::string_view s, std::size_t length) {
     if (s.size() != length) return false;
@@ -91,10 +97,37 @@ std::filesystem::path defaultConfigDir() {
     return {};
 }
 
+// Reads settings.conf whole, without waiting on it: nothing at all when it is missing, is no
+// regular file (a FIFO would block the start for ever) or is larger than a settings file is.
+std::string readSettingsText(const std::filesystem::path& file) {
+    storage::PosixFileLayer files;
+    storage::FileHandle handle{};
+    const storage::Errno openError = files.openForRead(file.string(), handle);
+    if (openError == ENOENT) return {};
+    if (openError != 0) {
+        std::printf("settings.conf: ignored, it cannot be read (%s)\n",
+                    openError == storage::kNotRegularFile ? "not a regular file" : std::strerror(openError));
+        return {};
+    }
+    std::string text;
+    // One byte past the bound tells a file too large from one exactly at it.
+    const storage::Errno readError = files.readAll(handle, kMaxSettingsBytes + 1, text);
+    static_cast<void>(files.close(handle));
+    if (readError != 0) {
+        std::printf("settings.conf: ignored, it cannot be read (%s)\n", std::strerror(readError));
+        return {};
+    }
+    if (text.size() > kMaxSettingsBytes) {
+        std::printf("settings.conf: ignored, it is larger than %zu bytes\n", kMaxSettingsBytes);
+        return {};
+    }
+    return text;
+}
+
 AppConfig loadAppConfig(const std::filesystem::path& dir) {
     AppConfig config;
     if (!dir.empty()) {
-        std::ifstream in(dir / "settings.conf");
+        std::istringstream in(readSettingsText(dir / "settings.conf"));
         std::string line;
         while (std::getline(in, line)) {
             std::string_view l = trim(line);

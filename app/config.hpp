@@ -57,8 +57,8 @@ struct AppConfig {
 std::filesystem::path defaultConfigDir();
 
 // Reads `dir`/settings.conf, then the signature from the environment if it is set there; a
-// missing file gives the defaults, an unknown key or a bad value one console line (which
-// names the key, never the value).
+// missing file gives the defaults, as does one that is no regular file or is over 64 KiB (with
+// a console line); an unknown key or a bad value gives one line (the key, never the value).
 AppConfig loadAppConfig(const std::filesystem::path& dir);
 
 // Parses a table value ("Android: ID, iPhone OS: ID"); false when an entry has no ':'.

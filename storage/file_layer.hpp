@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -9,6 +10,9 @@ namespace gemwood::storage {
 // Every operation reports an errno value: 0 on success, otherwise the reason (ENOENT, EIO...).
 // Plain errno keeps a fault-injecting layer trivial and the console messages exact.
 using Errno = int;
+
+// What openForRead reports for a file that is neither a regular file nor a directory.
+inline constexpr Errno kNotRegularFile = EINVAL;
 
 // Opaque handle to an open file; only the FileLayer that issued it knows what it means.
 enum class FileHandle : int {};
@@ -20,7 +24,9 @@ class FileLayer {
 public:
     virtual ~FileLayer() = default;
 
-    // Opens an existing file for reading. ENOENT means it does not exist (and only that).
+    // Opens an existing file for reading, never waiting on it. ENOENT means it does not exist
+    // (and only that); EISDIR a directory, kNotRegularFile anything else that is no regular
+    // file (a FIFO, a device, a socket), which could block a read or never end.
     [[nodiscard]] virtual Errno openForRead(const std::string& path, FileHandle& out) = 0;
     // Reads from the current position until end of file or until `maxBytes` bytes are in `out`
     // (replacing its content). Reading a directory fails (EISDIR).

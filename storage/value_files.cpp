@@ -134,6 +134,13 @@ std::string ValueFiles::read(std::string_view name) {
         notify(event);
         return event.text;
     }
+    if (openError == kNotRegularFile) {
+        // Left alone, as a damaged file is: it is no value, and replacing it is not our call.
+        unreadable_.emplace(name);
+        report(name, "ignored: not a regular file, so not a value; left as it is");
+        notify(event);
+        return event.text;
+    }
     if (openError != 0) {
         unreadable_.emplace(name);
         report(name, stepFailure("cannot read", "open", openError).append(kKeptUnread));

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "support/session.hpp"
 
 namespace gemwood::testing {
@@ -121,6 +123,51 @@ TEST(BadValueFiles, HugePreferencesAreNoValuesAndGetTheirDefaults) {
     for (const auto& [file, text] : defaults) {
         EXPECT_EQ(data.read(file), text) << file;
         EXPECT_NE(s.err.find("'" + file + "': ignored: larger than 4096 bytes"), std::string::npos) << s.err;
+    }
+}
+
+// A FIFO, a device or anything else that is no regular file, where a value or the settings
+// are kept: the start never waits on it, and it is left as it is.
+TEST(NotRegularFiles, AreNoValuesAndNoSettingsAndNeverBlockTheStart) {
+    TempDir data, config;
+    fs::create_directory(config.path() / "gemwood");
+    struct Case {
+        const char* label;
+        fs::path where;
+    };
+    const Case cases[] = {{"a value file", data.path() / "tilt.data"},
+                          {"a record", data.path() / kBest},
+                          {"settings.conf", config.path() / "gemwood" / "settings.conf"}};
+    for (const Case& c : cases) ASSERT_EQ(::mkfifo(c.where.c_str(), 0644), 0) << c.label;
+    fs::create_symlink("/dev/zero", data.path() / "sound.data");
+    const ScopedEnv configHome("XDG_CONFIG_HOME", config.path().string());
+    Running game({"--headless", "--no-ads", "--autoplay", "--seed", "1", "--frames", "1200", "--data-dir",
+                  data.path().string()});
+    const Session s = game.wait(60'000);
+    ASSERT_EQ(s.status, 0) << "the start hung or failed: " << s.err;
+    for (const Case& c : cases) EXPECT_TRUE(fs::is_fifo(c.where)) << c.label << " was replaced";
+    EXPECT_TRUE(fs::is_symlink(data.path() / "sound.data"));
+    EXPECT_NE(s.err.find("'tilt.data': ignored: not a regular file"), std::string::npos) << s.err;
+    EXPECT_NE(s.out.find("settings.conf: ignored"), std::string::npos) << s.out;
+}
+
+TEST(BadSettingsFile, AnEndlessOrHugeFileIsIgnoredAfterASmallRead) {
+    TempDir data, config;
+    fs::create_directory(config.path() / "gemwood");
+    const fs::path settings = config.path() / "gemwood" / "settings.conf";
+    const ScopedEnv configHome("XDG_CONFIG_HOME", config.path().string());
+    for (const bool endless : {true, false}) {
+        SCOPED_TRACE(endless ? "/dev/zero" : "a huge file");
+        fs::remove(settings);
+        if (endless) {
+            fs::create_symlink("/dev/zero", settings);
+        } else {
+            std::ofstream out(settings);
+            for (int i = 0; i < 20'000; ++i) out << "store_rating_url = https://example.org/" << i << "\n";
+        }
+        const Session s = runBinary({"--headless", "--no-ads", "--frames", "5", "--data-dir", data.path().string()});
+        EXPECT_EQ(s.status, 0) << s.err;
+        EXPECT_NE(s.out.find("settings.conf: ignored"), std::string::npos) << s.out;
     }
 }
 
