@@ -15,6 +15,10 @@ public:
         if (!surface_) throw std::runtime_error(std::string("cannot create the headless surface: ") + SDL_GetError());
         renderer_.reset(SDL_CreateSoftwareRenderer(surface_.get()));
         if (!renderer_) throw std::runtime_error(std::string("cannot create the software renderer: ") + SDL_GetError());
+#ifndef __EMSCRIPTEN__
+        // Before the audio's SDL_Init, whose handlers this run would never read.
+        catchStopSignals();
+#endif
     }
     ~HeadlessBackend() override {
         renderer_.reset();
@@ -22,7 +26,17 @@ public:
     }
     bool headless() const override { return true; }
     SDL_Renderer* renderer() override { return renderer_.get(); }
-    void poll(std::vector<RawInput>&) override {}
+    void poll(std::vector<RawInput>& out) override {
+#ifndef __EMSCRIPTEN__
+        // A page is stopped by closing it; signals are the desktop's.
+        if (stopSignalled() && !stopDelivered_) {
+            stopDelivered_ = true;
+            out.push_back(RawInput::of(RawInput::Kind::Close));
+        }
+#else
+        static_cast<void>(out);
+#endif
+    }
     void present() override {}
     void waitFor(Time) override {}
     void toggleFullscreen() override {}
@@ -32,6 +46,7 @@ public:
 private:
     sdl::Surface surface_;
     sdl::Renderer renderer_;
+    bool stopDelivered_ = false;
 };
 
 }  // namespace

@@ -61,4 +61,10 @@ struct WindowOptions {
 std::unique_ptr<Backend> makeWindowBackend(const WindowOptions& options);
 std::unique_ptr<Backend> makeHeadlessBackend();
 
+// Desktop only: SIGTERM, SIGINT and SIGHUP from now on ask the game to stop, and a second one
+// ends it at once. Replaces the handlers SDL installs, so every run, headless too, sees them.
+void catchStopSignals();
+// Desktop only: true once one of those signals has come.
+bool stopSignalled();
+
 }  // namespace engine

@@ -8,10 +8,16 @@
 #include <fontconfig/fontconfig.h>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 namespace engine {
 namespace {
+
+// Set by the stop signals' handler; read once per tick by the backends.
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void onStopSignal(int) { stopSignal = 1; }
 
 // The desktop's window, with a real accelerometer where there is one.
 class DesktopBackend final : public WindowBackend {
@@ -29,6 +35,8 @@ public:
                 break;
             }
         start_ = std::chrono::steady_clock::now();
+        // After SDL_Init, whose own handlers know SIGINT and SIGTERM but not SIGHUP.
+        catchStopSignals();
     }
     ~DesktopBackend() override { sensor_.reset(); }
 
@@ -38,6 +46,14 @@ public:
         // After a long stall (a dragged window) pick up from now instead of racing to catch up.
         if (now - due > std::chrono::milliseconds(250)) start_ += now - due;
         else std::this_thread::sleep_until(due);
+    }
+
+    void poll(std::vector<RawInput>& out) override {
+        WindowBackend::poll(out);
+        if (stopSignalled() && !stopDelivered_) {
+            stopDelivered_ = true;
+            out.push_back(RawInput::of(RawInput::Kind::Close));  // as if the window were closed
+        }
     }
 
     void toggleFullscreen() override {
@@ -58,9 +74,21 @@ private:
     sdl::Sensor sensor_;
     std::chrono::steady_clock::time_point start_;
     bool fullscreen_ = false;
+    bool stopDelivered_ = false;
 };
 
 }  // namespace
+
+void catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    // SA_RESETHAND: a second signal finds the default again, for a game that does not stop.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+bool stopSignalled() { return stopSignal != 0; }
 
 std::unique_ptr<Backend> makeWindowBackend(const WindowOptions& options) {
     return std::make_unique<DesktopBackend>(options);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -156,6 +157,36 @@ TEST(Recording, AHeaderBeyondTheGamesOwnIsRefused) {
                                      replayData.path().string()});
         EXPECT_EQ(s.status, 2) << s.err;
         EXPECT_TRUE(replayData.files().empty());
+    }
+}
+
+TEST(StopSignals, EndEveryRunCleanly) {
+    struct Case {
+        const char* label;
+        int signal;
+        bool windowed;
+    };
+    const Case cases[] = {{"SIGTERM headless", SIGTERM, false}, {"SIGINT headless", SIGINT, false},
+                          {"SIGHUP headless", SIGHUP, false},   {"SIGTERM windowed", SIGTERM, true},
+                          {"SIGHUP windowed", SIGHUP, true}};
+    // A window on SDL's offscreen driver; its GL driver keeps a few allocations to the end,
+    // which the sanitizer build's leak check would count against the run.
+    const ScopedEnv video("SDL_VIDEODRIVER", "offscreen");
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir data;
+        std::vector<std::string> args = withDataDir(kLongHeadlessRun, data.path());
+        if (c.windowed) args.erase(args.begin());  // no --headless
+        Running game(args);
+        ASSERT_TRUE(waitForLock(data.path()));
+        ::usleep(300'000);  // well into the start, with the audio open
+        game.signal(c.signal);
+        const Session s = game.wait(10'000);
+        EXPECT_EQ(s.status, 0) << "still running (-1) or killed (128 + signal): " << s.err;
+        // The value files the run wrote are whole, as after any exit.
+        EXPECT_EQ(data.read("rating.data"), "1");
     }
 }
 
