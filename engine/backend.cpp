@@ -46,7 +46,9 @@ public:
 private:
     sdl::Surface surface_;
     sdl::Renderer renderer_;
+#ifndef __EMSCRIPTEN__
     bool stopDelivered_ = false;
+#endif
 };
 
 }  // namespace
