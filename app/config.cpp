@@ -92,8 +92,9 @@ bool parsePlatformTable(std::string_view text, PlatformTable& table) {
 }
 
 std::filesystem::path defaultConfigDir() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "gemwood";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".config" / "gemwood";
+    // An empty or relative value is ignored, as the base-directory rules say.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "gemwood";
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return std::filesystem::path(home) / ".config" / "gemwood";
     return {};
 }
 

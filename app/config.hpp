@@ -53,7 +53,7 @@ struct AppConfig {
     int interstitialEvery = kDefaultInterstitialEvery;
 };
 
-// $XDG_CONFIG_HOME/gemwood (else ~/.config/gemwood); empty when neither is known.
+// $XDG_CONFIG_HOME/gemwood (else ~/.config/gemwood); empty when neither is an absolute path.
 std::filesystem::path defaultConfigDir();
 
 // Reads `dir`/settings.conf, then the signature from the environment if it is set there; a

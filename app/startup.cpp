@@ -27,6 +27,7 @@
 #include "storage/catalog.hpp"
 #include "storage/file_layer.hpp"
 #include "storage/folder_lock.hpp"
+#include "storage/memory_file_layer.hpp"
 #include "storage/value_files.hpp"
 
 #ifndef GEMWOOD_VERSION
@@ -44,6 +45,8 @@ constexpr std::array kLaunchSteps{LaunchStep{"0", "1"}, LaunchStep{"1", "2"}, La
 constexpr std::string_view kPromptDue = "3";
 constexpr std::string_view kNeverAskAgain = "10";
 constexpr std::string_view kAskAgainLater = "0";
+// The folder name the values of a session without a data folder are kept under, in memory.
+constexpr std::string_view kMemoryDocuments = "/session-only";
 
 }  // namespace
 
@@ -133,6 +136,8 @@ struct Session {
     std::optional<storage::FolderLock> folderLock;
     std::unique_ptr<engine::Engine> engine;
     storage::PosixFileLayer posixFiles;
+    storage::MemoryFileLayer memoryFiles;
+    bool inMemory = false;  // no usable data folder: the values live in memoryFiles
     std::unique_ptr<storage::ValueFiles> values;
     AppConfig config;
     std::unique_ptr<Advertising> ads;
@@ -295,9 +300,17 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
     std::filesystem::path documents = dataDir.empty() ? engine::defaultDocumentsDir() : std::filesystem::path(dataDir);
     std::error_code ec;
     if (!documents.empty()) std::filesystem::create_directories(documents, ec);
-    if (documents.empty() || ec)
-        std::printf("cannot use the data directory %s: records will not be kept\n", documents.string().c_str());
-    if (!documents.empty() && !ec) {
+    // With no folder to use, the values live in memory for the session: anywhere else (the
+    // working folder, the root) would be a place the player never chose.
+    session->inMemory = documents.empty() || ec;
+    if (documents.empty())
+        std::printf("no data directory (neither XDG_DATA_HOME nor HOME is an absolute path): records are kept "
+                    "for this session only\n");
+    else if (ec)
+        std::printf("cannot use the data directory %s: records are kept for this session only\n",
+                    documents.string().c_str());
+    if (session->inMemory) documents = kMemoryDocuments;
+    if (!session->inMemory) {
         session->folderLock.emplace(documents.string());
         if (session->folderLock->state() == storage::FolderLock::State::Busy) {
             std::fprintf(stderr, "gemwood: the data directory %s is in use by another copy of the game\n",
@@ -312,13 +325,16 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
             std::fprintf(stderr, "gemwood: cannot lock the data directory %s (%s); another copy could use it too\n",
                          documents.string().c_str(), std::generic_category().message(session->folderLock->error()).c_str());
     }
-    for (const auto& [name, content] : replay.header.files) std::ofstream(documents / name, std::ios::binary) << content;
+    for (const auto& [name, content] : replay.header.files) {
+        if (session->inMemory) session->memoryFiles.put((documents / name).string(), content);
+        else std::ofstream(documents / name, std::ios::binary) << content;
+    }
     options.device.documentsDir = documents;
     if ((autoplay || !seek.empty()) && replayFile.empty())
         options.autopilot = Autoplay(AutoplayOptions{options.device.baseSeed, seek});
     if (!recordFile.empty()) {
         const RecordingHeader header{options.device.baseSeed, deviceModel, platform, simulator, noAds,
-                                     snapshotValueFiles(documents)};
+                                     session->inMemory ? decltype(RecordingHeader::files){} : snapshotValueFiles(documents)};
         std::ofstream out(recordFile, std::ios::trunc);
         out << formatRecordingHeader(header);
         if (!out) {
@@ -333,7 +349,9 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
         session->engine = std::make_unique<engine::Engine>(std::move(options), assets);
         engine::Engine& engine = *session->engine;
         session->values = std::make_unique<storage::ValueFiles>(
-            documents.string(), hooks.files != nullptr ? *hooks.files : session->posixFiles);
+            documents.string(), hooks.files != nullptr ? *hooks.files
+                                : session->inMemory     ? static_cast<storage::FileLayer&>(session->memoryFiles)
+                                                        : session->posixFiles);
         session->values->setObserver([&engine](const storage::ValueFileEvent& e) {
             if (e.kind == storage::ValueFileEventKind::Read) {
                 engine.trace().emit("read", [&] { return engine::Json{{"file", e.file}, {"text", e.text}, {"created", e.created}}; });

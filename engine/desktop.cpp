@@ -8,6 +8,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <thread>
 
@@ -120,11 +121,13 @@ FontFile findSansFont(const Assets&, bool bold, bool italic) {
 }
 
 std::filesystem::path defaultDocumentsDir() {
-    char* path = SDL_GetPrefPath("", "gemwood");
-    if (!path) return {};
-    std::filesystem::path out(path);
-    SDL_free(path);
-    return out;
+    // The base-directory rules: a value that is empty or not absolute is ignored, never taken
+    // relative to wherever the game happens to be started.
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/')
+        return std::filesystem::path(data) / "gemwood";
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        return std::filesystem::path(home) / ".local" / "share" / "gemwood";
+    return {};
 }
 
 }  // namespace engine

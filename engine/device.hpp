@@ -76,8 +76,8 @@ private:
 
 namespace engine {
 
-// The platform's per-user data directory for the game (created if missing); empty when the
-// platform has none.
+// The platform's per-user data directory for the game (the caller creates it); empty when the
+// platform has none, as a desktop without an absolute XDG_DATA_HOME or HOME.
 std::filesystem::path defaultDocumentsDir();
 
 }  // namespace engine

@@ -178,7 +178,7 @@ TEST(BadDataDirectory, UnderARegularFileTheGamePlaysOnWithoutRecordsAndSaysSoOnc
     const Session s = runBinary({"--headless", "--autoplay", "--no-ads", "--seed", "1", "--frames", "6000",
                                  "--data-dir", dataDir, "--trace", (root.path() / "trace.jsonl").string()});
     ASSERT_EQ(s.status, 0) << s.err;
-    EXPECT_NE(s.out.find("cannot use the data directory " + dataDir + ": records will not be kept"), std::string::npos)
+    EXPECT_NE(s.out.find("cannot use the data directory " + dataDir + ": records are kept for this session only"), std::string::npos)
         << s.out;
     // Every game over and every return to the menu fails again the same way: each problem
     // is told once, not at every access.

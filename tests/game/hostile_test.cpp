@@ -190,5 +190,67 @@ TEST(StopSignals, EndEveryRunCleanly) {
     }
 }
 
+TEST(DataFolder, FollowsTheBaseDirectoryRulesAndElseKeepsRecordsInMemory) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> env;  // for env(1): "-u NAME" or "NAME=VALUE"
+        const char* expectedUnderHome;  // where the records go, or null for memory
+    };
+    const Case cases[] = {
+        {"no HOME", {"-u", "HOME", "-u", "XDG_DATA_HOME"}, nullptr},
+        {"an empty HOME", {"-u", "XDG_DATA_HOME", "HOME="}, nullptr},
+        {"a relative HOME", {"-u", "XDG_DATA_HOME", "HOME=home"}, nullptr},
+        {"an unwritable HOME", {"-u", "XDG_DATA_HOME", "HOME=/proc"}, nullptr},
+        {"an empty XDG_DATA_HOME", {"HOME=@", "XDG_DATA_HOME="}, ".local/share/gemwood"},
+        {"a relative XDG_DATA_HOME", {"HOME=@", "XDG_DATA_HOME=share"}, ".local/share/gemwood"},
+        {"an absolute XDG_DATA_HOME", {"HOME=@", "XDG_DATA_HOME=@/xdg"}, "xdg/gemwood"},
+    };
+    const bool rootHadGemwood = fs::exists("/gemwood");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir home, work, io;
+        std::string command = "cd '" + work.path().string() + "' && exec env";
+        for (std::string e : c.env) {
+            if (const auto at = e.find('@'); at != std::string::npos) e.replace(at, 1, home.path().string());
+            command += " '" + e + "'";
+        }
+        const fs::path trace = io.path() / "trace.jsonl";
+        command += std::string(" '") + GEMWOOD_BINARY + "' --headless --no-ads --autoplay --seed 2 --frames 2400 --trace '" +
+                   trace.string() + "'";
+        const Session s = runProgram("/bin/sh", {"-c", command});
+        ASSERT_EQ(s.status, 0) << s.err;
+        EXPECT_TRUE(work.files().empty()) << "wrote into the working folder";
+        EXPECT_EQ(fs::exists("/gemwood"), rootHadGemwood) << "wrote at the root";
+        const auto says = [&s] {
+            std::size_t n = 0;
+            for (std::size_t at = s.out.find("session only"); at != std::string::npos; at = s.out.find("session only", at + 1)) ++n;
+            return n;
+        };
+        if (c.expectedUnderHome) {
+            EXPECT_TRUE(fs::exists(home.path() / c.expectedUnderHome / "rating.data")) << s.out;
+            EXPECT_EQ(says(), 0u);
+            continue;
+        }
+        EXPECT_EQ(says(), 1u) << s.out;
+        EXPECT_TRUE(home.files().empty());
+        // The session still keeps its records: the menu after a game over reads back the
+        // gem total that game over wrote.
+        std::ifstream lines(trace);
+        std::string written;
+        int readsBack = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("\"SadzCtDWmK.data\"") == std::string::npos) continue;
+            const Json e = Json::parse(line);
+            if (e["ev"] == "write") {
+                written = e["text"];
+            } else if (!written.empty() && e["ev"] == "read") {
+                EXPECT_EQ(e["text"], written);
+                ++readsBack;
+            }
+        }
+        EXPECT_GT(readsBack, 0) << "no menu after a game over";
+    }
+}
+
 }  // namespace
 }  // namespace gemwood::testing
