@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <csignal>
 #include <cerrno>
 #include <array>
 #include <cstdio>
@@ -47,6 +49,18 @@ constexpr std::string_view kNeverAskAgain = "10";
 constexpr std::string_view kAskAgainLater = "0";
 // The folder name the values of a session without a data folder are kept under, in memory.
 constexpr std::string_view kMemoryDocuments = "/session-only";
+
+// A whole number, zero or more, with a message of its own: CLI11's NonNegativeNumber names
+// the largest double, all three hundred digits of it.
+const CLI::Validator kWholeNumber(
+    [](const std::string& text) {
+        std::int64_t value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc{} || end != text.data() + text.size() || value < 0)
+            return std::string("must be a whole number, 0 or more");
+        return std::string();
+    },
+    "NUMBER>=0");
 
 }  // namespace
 
@@ -168,7 +182,7 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
     std::string dataDir, deviceModel = "Desktop", platform = engine::kInBrowser ? "Web" : "Linux", screenshot,
                          scriptFile, traceFile;
     cli.add_flag("--headless", headless, "Run without a window or sound device, as fast as possible");
-    cli.add_option("--frames", frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
+    cli.add_option("--frames", frames, "Stop after this many frames")->check(kWholeNumber);
     auto* seedOption = cli.add_option("--seed", seed, "Base random seed (default: the clock)");
     cli.add_option("--data-dir", dataDir, "Where the player's value files live");
     cli.add_option("--device-model", deviceModel, "The device model to report (\"iPad\" moves some layouts)");
@@ -180,7 +194,7 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
     std::vector<std::int64_t> dumpTimes;
     cli.add_option("--dump-at", dumpTimes, "Print the state dump as one line at these game times (ms)")
         ->delimiter(',')
-        ->check(CLI::NonNegativeNumber);
+        ->check(kWholeNumber);
     cli.add_flag("--fullscreen", fullscreen, "Start in full screen (F11 toggles)");
     cli.add_flag("--no-ads,!--ads", noAds, "Switch both advertising networks off (--ads undoes an earlier --no-ads)");
     bool autoplay = false;
@@ -375,6 +389,9 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
 
 
 int runGame(int argc, char** argv, const RunHooks& hooks) {
+    // Under a file-size limit a write past it fails with EFBIG, which the value files handle as
+    // any failed write; the default action would kill the game mid-save.
+    std::signal(SIGXFSZ, SIG_IGN);
     int status = 0;
     const std::unique_ptr<Session> session =
         prepareSession(argc, argv, hooks, engine::Assets::forExecutable(argv[0]), status);

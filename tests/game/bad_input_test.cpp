@@ -151,6 +151,17 @@ TEST(NotRegularFiles, AreNoValuesAndNoSettingsAndNeverBlockTheStart) {
     EXPECT_NE(s.out.find("settings.conf: ignored"), std::string::npos) << s.out;
 }
 
+TEST(BadSettingsFile, AnUnknownKeyIsShownEscaped) {
+    TempDir data, config;
+    fs::create_directory(config.path() / "gemwood");
+    std::ofstream(config.path() / "gemwood" / "settings.conf") << "\x1b]0;owned\x07\x1b[2J\\x = 1\n";
+    const ScopedEnv configHome("XDG_CONFIG_HOME", config.path().string());
+    const Session s = runBinary({"--headless", "--no-ads", "--frames", "5", "--data-dir", data.path().string()});
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_NE(s.out.find("unknown setting '\\x1b]0;owned\\x07\\x1b[2J\\x5cx'"), std::string::npos) << s.out;
+    EXPECT_EQ(s.out.find('\x1b'), std::string::npos);
+}
+
 TEST(BadSettingsFile, AnEndlessOrHugeFileIsIgnoredAfterASmallRead) {
     TempDir data, config;
     fs::create_directory(config.path() / "gemwood");
@@ -263,6 +274,7 @@ TEST(BadCommandLine, UnknownOptionsAndBadValuesExitTwoWithAMessage) {
     const Case cases[] = {{{"--no-such-option"}, "--no-such-option"},
                           {{"--headless", "--frames", "many"}, "--frames"},
                           {{"--headless", "--frames", "-5"}, "--frames"},
+                          {{"--headless", "--frames", "3", "--dump-at", "5,-1"}, "--dump-at"},
                           {{"--headless"}, "--frames"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -270,6 +282,7 @@ TEST(BadCommandLine, UnknownOptionsAndBadValuesExitTwoWithAMessage) {
         EXPECT_EQ(s.status, 2);
         EXPECT_NE(s.err.find(c.mentioned), std::string::npos) << s.err;
         EXPECT_EQ(s.out.find("building the main menu"), std::string::npos);
+        EXPECT_EQ(s.err.find("0000000000"), std::string::npos) << "a bound nobody can read: " << s.err;
     }
 }
 

@@ -252,5 +252,16 @@ TEST(DataFolder, FollowsTheBaseDirectoryRulesAndElseKeepsRecordsInMemory) {
     }
 }
 
+TEST(FileSizeLimit, AWriteItStopsFailsAsOnAFullDisk) {
+    TempDir data;
+    // The limit for the game alone: the console goes through a pipe to a shell without it.
+    const std::string command = "{ (ulimit -f 0; exec '" + std::string(GEMWOOD_BINARY) +
+                                "' --headless --no-ads --autoplay --seed 4 --frames 1200 --data-dir '" +
+                                data.path().string() + "'); echo \"status $?\"; } 2>&1 | cat";
+    const Session s = runProgram("/bin/sh", {"-c", command});
+    EXPECT_NE(s.out.find("status 0"), std::string::npos) << s.out;
+    EXPECT_NE(s.out.find("File too large"), std::string::npos) << s.out;
+}
+
 }  // namespace
 }  // namespace gemwood::testing

@@ -275,6 +275,18 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, FailedWriteTest,
                                     errnoName(std::get<1>(param.param));
                          });
 
+TEST_F(ValueFilesTest, OnAReadOnlyFileSystemNoTemporaryFileIsSaidToBeLeft) {
+    put("sound.data", "yes");
+    layer_.failOn(FileOp::OpenForWrite, EROFS);
+    layer_.failOn(FileOp::Remove, EROFS);  // as unlink says there, whether the file exists or not
+    ::testing::internal::CaptureStderr();
+    values_.write("sound.data", "no");
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lineCount(console), 1u) << console;
+    EXPECT_EQ(console.find("left behind"), std::string::npos) << console;
+    EXPECT_EQ(contents("sound.data"), "yes");
+}
+
 TEST_F(ValueFilesTest, ReadOnlyTargetIsSkipped) {
     put("neiEFXdaiLIa.data", "5");
     layer_.failOn(FileOp::CheckWritable, EACCES);
