@@ -499,6 +499,61 @@ struct WebView::Impl {
     int pageY(double y) const { return static_cast<int>(std::floor(y - rect.top + scroll)); }
 };
 
+namespace {
+
+// litehtml lays out recursively: a page nested some thousands of elements deep overflows the
+// stack. No page of ours comes near these; a page past them is shown cut short.
+constexpr int kMaxNestingDepth = 256;
+constexpr std::size_t kMaxPageBytes = 256 * 1024;
+
+// Elements that never hold others, so that they open no level.
+constexpr std::array<std::string_view, 14> kVoidElements{"area", "base", "br", "col", "embed", "hr", "img",
+                                                          "input", "link", "meta", "param", "source", "track", "wbr"};
+
+bool isVoidElement(std::string_view name) {
+    for (const std::string_view known : kVoidElements)
+        if (name.size() == known.size() &&
+            std::equal(name.begin(), name.end(), known.begin(),
+                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+            return true;
+    return false;
+}
+
+// The page up to the first tag that would nest deeper than kMaxNestingDepth, and at most
+// kMaxPageBytes long; the whole page when it stays inside both. Counting open and close tags
+// is enough here: an element closed implicitly only makes the count err on the safe side.
+std::string_view boundedPage(std::string_view html, bool& cut) {
+    cut = html.size() > kMaxPageBytes;
+    if (cut) html = html.substr(0, kMaxPageBytes);
+    int depth = 0;
+    for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+        if (html.substr(at, 4) == "<!--") {
+            at = html.find("-->", at);
+            if (at == std::string_view::npos) break;
+            continue;
+        }
+        const std::size_t end = html.find('>', at);
+        if (end == std::string_view::npos) break;
+        const bool closing = at + 1 < html.size() && html[at + 1] == '/';
+        const std::size_t nameStart = at + (closing ? 2 : 1);
+        std::size_t nameEnd = nameStart;
+        while (nameEnd < end && std::isalnum(static_cast<unsigned char>(html[nameEnd]))) ++nameEnd;
+        if (nameEnd == nameStart) continue;  // "<!DOCTYPE", "<?", a stray '<'
+        if (closing) {
+            depth = std::max(0, depth - 1);
+        } else if (html[end - 1] != '/' && !isVoidElement(html.substr(nameStart, nameEnd - nameStart))) {
+            if (++depth > kMaxNestingDepth) {
+                cut = true;
+                return html.substr(0, at);
+            }
+        }
+        at = end;
+    }
+    return html;
+}
+
+}  // namespace
+
 WebView::WebView(Canvas& canvas, const Assets& assets, Trace& trace, OpenUrl openUrl)
     : impl_(std::make_unique<Impl>(canvas, assets, trace, std::move(openUrl))) {}
 
@@ -513,7 +568,10 @@ void WebView::open(std::string_view file, const Bounds& rect) {
     m.file = file;
     m.container.clientW = static_cast<int>(std::lround(rect.right - rect.left));
     m.container.clientH = static_cast<int>(std::lround(rect.bottom - rect.top));
-    m.document = litehtml::document::createFromUTF8(text->c_str(), &m.container, &m.html);
+    bool cut = false;
+    const std::string page(boundedPage(*text, cut));
+    if (cut) std::printf("web popup: %s is too large or too deeply nested; it is shown cut short\n", m.file.c_str());
+    m.document = litehtml::document::createFromUTF8(page.c_str(), &m.container, &m.html);
     if (!m.document) {
         std::printf("web popup: cannot lay out %s\n", m.file.c_str());
         m.dropDocument();

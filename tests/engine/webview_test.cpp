@@ -194,5 +194,28 @@ TEST_F(WebViewTest, DrawsOnlyInsideItsRectangleAndNothingOnceClosed) {
     EXPECT_FALSE(view_->isOpen());
 }
 
+TEST_F(WebViewTest, APageNestedTooDeeplyOrTooLargeIsShownCutShort) {
+    std::string nested = "<html><body style=\"color:#fff\"><p>Top of the page.</p>";
+    for (int i = 0; i < 20'000; ++i) nested += "<ul><li>";
+    nested += "deep</body></html>";
+    dir_.write("nested.html", nested);
+    std::string huge = "<html><body style=\"color:#fff\"><p>Top of the page.</p>";
+    while (huge.size() < 1024 * 1024) huge += "<p>more of the same</p>";
+    dir_.write("huge.html", huge + "</body></html>");
+    for (const char* page : {"nested.html", "huge.html"}) {
+        SCOPED_TRACE(page);
+        ::testing::internal::CaptureStdout();
+        view_->open(page, kRect);
+        EXPECT_NE(::testing::internal::GetCapturedStdout().find("cut short"), std::string::npos);
+        ASSERT_TRUE(view_->isOpen());
+        EXPECT_GT(paint().inside, 100) << "the top of the page shows";
+        view_->close();
+    }
+    // A page of ours is shown whole, with no such line.
+    ::testing::internal::CaptureStdout();
+    view_->open("links.html", kRect);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
 }  // namespace
 }  // namespace gemwood::testing
