@@ -119,6 +119,8 @@ private:
     // What follows the last tick: the closing screenshot, the recording's end, the scenes'
     // clean-up. Returns the exit status.
     int finish();
+    // The ticks of one animation frame (web builds).
+    void runDueTicks();
     // The browser's loop has run its last tick (web builds).
     void endInBrowser();
     void runTick(const std::function<void(Engine&)>* startup, bool present);

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <exception>
 
 namespace engine {
 namespace {
@@ -144,6 +146,18 @@ void Engine::runInBrowser(const std::function<void(Engine&)>& startup, std::func
 }
 
 void Engine::browserFrame() {
+    // What ends a desktop run with a message and status 1 (a missing asset, say) must not
+    // escape into the page's script, which would leave the game frozen without a word.
+    try {
+        runDueTicks();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gemwood: %s\n", e.what());
+        status_ = 1;
+        endInBrowser();
+    }
+}
+
+void Engine::runDueTicks() {
     const double frameStart = emscripten_get_now();
     if (options_.headless) {
         do {
