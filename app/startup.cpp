@@ -323,8 +323,9 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
     else if (ec)
         std::printf("cannot use the data directory %s: records are kept for this session only\n",
                     documents.string().c_str());
-    if (session->inMemory) documents = kMemoryDocuments;
-    if (!session->inMemory) {
+    if (session->inMemory) {
+        documents = kMemoryDocuments;
+    } else {
         session->folderLock.emplace(documents.string());
         if (session->folderLock->state() == storage::FolderLock::State::Busy) {
             std::fprintf(stderr, "gemwood: the data directory %s is in use by another copy of the game\n",
@@ -386,7 +387,6 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
 }
 
 }  // namespace
-
 
 int runGame(int argc, char** argv, const RunHooks& hooks) {
     // Under a file-size limit a write past it fails with EFBIG, which the value files handle as

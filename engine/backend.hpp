@@ -39,6 +39,9 @@ public:
     // Collects the platform's events since the last call.
     virtual void poll(std::vector<RawInput>& out) = 0;
     virtual void present() = 0;
+    // A wall clock this far behind the game (a dragged window, a hidden page) picks up from
+    // now instead of racing to catch up.
+    static constexpr std::int64_t kMaxLagMs = 250;
     // Waits until the wall clock reaches game time `t` (headless: returns at once).
     virtual void waitFor(Time t) = 0;
     virtual void toggleFullscreen() = 0;

@@ -44,8 +44,7 @@ public:
     void waitFor(Time t) override {
         const auto due = start_ + std::chrono::microseconds(t.units() * 1000 / Time::kUnitsPerMs);
         const auto now = std::chrono::steady_clock::now();
-        // After a long stall (a dragged window) pick up from now instead of racing to catch up.
-        if (now - due > std::chrono::milliseconds(250)) start_ += now - due;
+        if (now - due > std::chrono::milliseconds(kMaxLagMs)) start_ += now - due;
         else std::this_thread::sleep_until(due);
     }
 

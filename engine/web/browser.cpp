@@ -21,8 +21,6 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 constexpr double kPictureAspect = Display::kWidth / Display::kHeight;
-// A page that fell this far behind (hidden, or stalled) picks up from now.
-constexpr double kMaxLagMs = 250;
 // At most this many ticks between two animation frames, so that a slow phone still draws.
 constexpr int kMaxTicksPerFrame = 8;
 // A headless page runs its ticks back to back for about this long in each animation frame.
@@ -167,7 +165,7 @@ void Engine::runDueTicks() {
     }
     double elapsed = frameStart - browserStartMs_;
     const double behind = elapsed - Time::ofTick(tick_).ms();
-    if (behind > kMaxLagMs) {
+    if (behind > static_cast<double>(Backend::kMaxLagMs)) {
         browserStartMs_ += behind;
         elapsed -= behind;
     }
