@@ -7,6 +7,7 @@
 #include "app/config.hpp"
 #include "engine/context.hpp"
 #include "engine/trace.hpp"
+#include "services/services.hpp"
 
 namespace gemwood::app {
 
@@ -15,7 +16,7 @@ namespace gemwood::app {
 // Each request asks both networks: network B for a full-screen advertisement, which is
 // held until hidden or replaced, and network A for an interstitial, which the game never
 // hides. The sessions and the held advertisement live as long as the application.
-class Advertising final : private InterstitialDelegate {
+class Advertising final : public services::AdPlacements, private InterstitialDelegate {
 public:
     // `config` must outlive the advertising; the networks are its own.
     Advertising(engine::Trace& trace, const AppConfig& config, std::unique_ptr<InterstitialNetwork> interstitials,
@@ -28,9 +29,9 @@ public:
     // Hides any held advertisement, then, for "main" or "game", has network B create one
     // for that placement, holds it, asks network A for an interstitial and shows the held
     // one. Any other kind only hides.
-    void showFullscreenAd(std::string_view kind);
+    void showFullscreenAd(std::string_view kind) override;
     // Hides the held advertisement and forgets it; nothing when none is held.
-    void hideFullscreenAd();
+    void hideFullscreenAd() override;
     // The network B advertisement created last and not hidden yet, or null.
     const FullscreenAd* currentFullscreenAd() const { return current_.get(); }
 

@@ -1,4 +1,5 @@
 #include "app/autoplay.hpp"
+#include "services/scene_names.hpp"
 
 #include <algorithm>
 #include <array>
@@ -85,10 +86,10 @@ void Autoplay::operator()(engine::Engine& e) {
     }
     if (now < quietUntilMs_ || e.scenes().changing()) return;
     const std::string_view scene = e.scenes().currentName();
-    if (scene == "maingame") playGameScene(e);
-    else if (scene == "optionsScreen") playOptions(e);
-    else if (scene == "helpScreen") tap(e, 62, 299);
-    else if (scene == "creditsScreen") tap(e, 240, 160);
+    if (scene == services::kMainGameScene.text) playGameScene(e);
+    else if (scene == services::kOptionsScene.text) playOptions(e);
+    else if (scene == services::kHelpScene.text) tap(e, 62, 299);
+    else if (scene == services::kCreditsScene.text) tap(e, 240, 160);
 }
 
 void Autoplay::playGameScene(engine::Engine& e) {

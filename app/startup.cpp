@@ -26,6 +26,7 @@
 #include "scenes/help.hpp"
 #include "scenes/options.hpp"
 #include "scenes/reload.hpp"
+#include "services/scene_names.hpp"
 #include "storage/catalog.hpp"
 #include "storage/file_layer.hpp"
 #include "storage/folder_lock.hpp"
@@ -64,19 +65,19 @@ const CLI::Validator kWholeNumber(
 
 }  // namespace
 
-void registerScenes(engine::SceneManager& scenes, Services& services) {
-    scenes.add("maingame", [&services](engine::Context& ctx) { return game::makeMainGame(ctx, services); });
-    scenes.add("gotomainmenu", [](engine::Context& ctx) { return scenes::makeReloadScene(ctx); });
-    scenes.add("optionsScreen", [&services](engine::Context& ctx) { return scenes::makeOptionsScreen(ctx, services); });
-    scenes.add("helpScreen", [](engine::Context& ctx) { return scenes::makeHelpScreen(ctx); });
-    scenes.add("creditsScreen", [](engine::Context& ctx) { return scenes::makeCreditsScreen(ctx); });
+void registerScenes(engine::SceneManager& scenes, services::Services& services) {
+    scenes.add(services::kMainGameScene, [&services](engine::Context& ctx) { return game::makeMainGame(ctx, services); });
+    scenes.add(services::kReloadScene, [](engine::Context& ctx) { return scenes::makeReloadScene(ctx); });
+    scenes.add(services::kOptionsScene, [&services](engine::Context& ctx) { return scenes::makeOptionsScreen(ctx, services); });
+    scenes.add(services::kHelpScene, [](engine::Context& ctx) { return scenes::makeHelpScreen(ctx); });
+    scenes.add(services::kCreditsScene, [](engine::Context& ctx) { return scenes::makeCreditsScreen(ctx); });
 }
 
-void checkRatingPrompt(engine::Engine& engine, Services& services) {
-    const std::string count = services.values.read(storage::kRatingFile);
+void checkRatingPrompt(engine::Engine& engine, AppServices& services) {
+    const std::string count = services.shared.values.read(storage::kRatingFile);
     for (const auto& step : kLaunchSteps) {
         if (count == step.read) {
-            services.values.write(storage::kRatingFile, step.written);
+            services.shared.values.write(storage::kRatingFile, step.written);
             return;
         }
     }
@@ -87,11 +88,11 @@ void checkRatingPrompt(engine::Engine& engine, Services& services) {
                                    if (answer.action != "clicked") return;
                                    switch (answer.index) {
                                        case 1:
-                                           services.values.write(storage::kRatingFile, kNeverAskAgain);
+                                           services.shared.values.write(storage::kRatingFile, kNeverAskAgain);
                                            engine.device().openUrl(services.config.storeRatingUrl);
                                            break;
-                                       case 2: services.values.write(storage::kRatingFile, kAskAgainLater); break;
-                                       case 3: services.values.write(storage::kRatingFile, kNeverAskAgain); break;
+                                       case 2: services.shared.values.write(storage::kRatingFile, kAskAgainLater); break;
+                                       case 3: services.shared.values.write(storage::kRatingFile, kNeverAskAgain); break;
                                        default: break;
                                    }
                                });
@@ -114,16 +115,16 @@ void reportMemoryHourly(engine::Engine& engine) {
     engine.app().every(kHourMs, report);
 }
 
-void startUp(engine::Engine& engine, Services& services) {
+void startUp(engine::Engine& engine, AppServices& services) {
     engine.device().hideStatusBar();
     engine.device().setIdleTimer(false);
     engine::Node rootGroup = engine.display().newGroup(engine.display().stage());
     rootGroup.setName("rootGroup");
     services.ads.openSessions();
     engine.placeSceneView(rootGroup);
-    registerScenes(engine.scenes(), services);
+    registerScenes(engine.scenes(), services.shared);
     checkRatingPrompt(engine, services);
-    engine.scenes().request("maingame");
+    engine.scenes().request(services::kMainGameScene);
 }
 
 namespace {
@@ -155,7 +156,7 @@ struct Session {
     std::unique_ptr<storage::ValueFiles> values;
     AppConfig config;
     std::unique_ptr<Advertising> ads;
-    std::unique_ptr<Services> services;
+    std::unique_ptr<AppServices> services;
     bool memoryReport = false;
 
     // Tick 0 of the run.
@@ -377,7 +378,8 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
         });
         session->config = loadAppConfig(defaultConfigDir());
         session->ads = makeAdvertising(engine.app(), session->config, session->config.adsOn && !noAds);
-        session->services = std::make_unique<Services>(Services{*session->values, *session->ads, session->config});
+        session->services = std::make_unique<AppServices>(
+            AppServices{services::Services{*session->values, *session->ads}, *session->ads, session->config});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gemwood: %s\n", e.what());
         status = 1;

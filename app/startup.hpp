@@ -1,22 +1,32 @@
 #pragma once
-#include "app/services.hpp"
+#include "app/ads.hpp"
+#include "app/config.hpp"
 #include "engine/engine.hpp"
+#include "services/services.hpp"
 #include "storage/file_layer.hpp"
 
 namespace gemwood::app {
 
+// What the application's start-up holds for the session: the part its scenes get, and the
+// advertising and settings only the application itself uses. All of it outlives the run.
+struct AppServices {
+    services::Services shared;
+    Advertising& ads;
+    const AppConfig& config;
+};
+
 // Registers every scene of the game with the scene manager.
-void registerScenes(engine::SceneManager& scenes, Services& services);
+void registerScenes(engine::SceneManager& scenes, services::Services& services);
 
 // The start-up sequence, run once at tick 0: status bar, idle timer, the root group with
 // the scene manager's view, the advertising sessions, the rating check and the game scene.
-void startUp(engine::Engine& engine, Services& services);
+void startUp(engine::Engine& engine, AppServices& services);
 
 // Prints the resident memory now and at every hour of game time (for long runs).
 void reportMemoryHourly(engine::Engine& engine);
 
 // Counts the launch in "rating.data" and asks for a store rating on the fourth.
-void checkRatingPrompt(engine::Engine& engine, Services& services);
+void checkRatingPrompt(engine::Engine& engine, AppServices& services);
 
 // What a caller other than the game's own main may give a run: a benchmark's profile, and
 // the file layer the value files go through (the POSIX one when none is given). Both must

@@ -13,7 +13,10 @@ add_link_options(-fexceptions)
 
 add_subdirectory(engine)
 add_subdirectory(storage)
+add_subdirectory(services)
+add_subdirectory(scenes)
 add_subdirectory(game)
+add_subdirectory(app)
 
 # What the page's file system holds at /assets: the "@2x" art (a phone always shows two or
 # more pixels a unit, so the plain files would never be used), the sounds, the streams, the

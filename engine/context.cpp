@@ -23,7 +23,6 @@ void Context::cancelTimer(Timers::Id id) { engine_.timers().cancel(id); }
 Tweens::Id Context::tween(Node node, std::int64_t durationMs, Easing easing, TweenTo target, Tweens::Fn onComplete) {
     return engine_.tweens().to(owner_, node, durationMs, easing, target, std::move(onComplete));
 }
-void Context::cancelTween(Tweens::Id id) { engine_.tweens().cancel(id); }
 
 void Context::addFrameListener(std::string_view name, std::function<void()> fn) { engine_.frameListeners().add(owner_, name, std::move(fn)); }
 void Context::removeFrameListener(std::string_view name) { engine_.frameListeners().remove(owner_, name); }

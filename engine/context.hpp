@@ -50,7 +50,6 @@ public:
     void cancelTimer(Timers::Id id);
 
     Tweens::Id tween(Node node, std::int64_t durationMs, Easing easing, TweenTo target, Tweens::Fn onComplete = {});
-    void cancelTween(Tweens::Id id);
 
     // Listeners by name; adding one twice or removing a missing one is harmless.
     void addFrameListener(std::string_view name, std::function<void()> fn);

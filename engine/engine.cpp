@@ -1,7 +1,5 @@
 #include "engine/engine.hpp"
 
-#include <SDL.h>
-
 #include <chrono>
 #include <cstdio>
 #include <fstream>

@@ -40,16 +40,6 @@ public:
         if (dispatchDepth_ == 0) compact();
     }
 
-    bool contains(Owner owner, std::string_view name) const {
-        return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
-            return !e.removed && e.owner == owner && e.name == name;
-        });
-    }
-
-    bool empty() const {
-        return std::none_of(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.removed; });
-    }
-
     // Calls every listener registered before the call, in registration order.
     void dispatch(Args... args) {
         const std::uint64_t lastId = nextId_;

@@ -8,9 +8,10 @@ SceneManager::SceneManager(Engine& engine, Node view) : engine_(engine), view_(v
 
 SceneManager::~SceneManager() = default;
 
-void SceneManager::add(std::string name, SceneFactory factory) { factories_[std::move(name)] = std::move(factory); }
+void SceneManager::add(SceneName name, SceneFactory factory) { factories_[std::string(name.text)] = std::move(factory); }
 
-void SceneManager::request(std::string_view name) {
+void SceneManager::request(SceneName scene) {
+    const std::string_view name = scene.text;
     if (pending_) {
         engine_.trace().emit("scene", [&] { return Json{{"name", name}, {"op", "ignored"}}; });
         return;

@@ -21,6 +21,14 @@ public:
 
 using SceneFactory = std::function<std::unique_ptr<Scene>(Context&)>;
 
+// A scene's registered name. It is built only explicitly, so that the game's names come
+// from its one list of constants and a misspelt one does not compile.
+struct SceneName {
+    constexpr explicit SceneName(std::string_view name) : text(name) {}
+    std::string_view text;
+    friend constexpr bool operator==(SceneName, SceneName) = default;
+};
+
 // Swaps scenes by name, without transition effects. A request builds the new scene at
 // once (its group held one screen width to the right); the next tick finishes the change:
 // the old scene's clean, its objects and everything it made go, and the new group moves
@@ -30,8 +38,11 @@ public:
     SceneManager(Engine& engine, Node view);
     ~SceneManager();
 
-    void add(std::string name, SceneFactory factory);
-    void request(std::string_view name);
+    // Registers the scene that a request for `name` builds.
+    void add(SceneName name, SceneFactory factory);
+    // Builds the named scene now and finishes the change next tick; ignored (and traced) while
+    // a change is under way or when nothing is registered under `name`.
+    void request(SceneName name);
     bool changing() const { return pending_ != nullptr; }
     // Step 1 of a tick.
     void finishChange();

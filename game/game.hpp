@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 
-#include "app/services.hpp"
 #include "engine/context.hpp"
 #include "engine/scenes.hpp"
 #include "game/collectibles.hpp"
@@ -16,6 +15,7 @@
 #include "game/settings.hpp"
 #include "game/sounds.hpp"
 #include "game/world.hpp"
+#include "services/services.hpp"
 
 namespace gemwood::game {
 
@@ -23,13 +23,13 @@ namespace gemwood::game {
 // collectibles, hazards, HUD, menu) act on it through their free functions. It lives as
 // long as the scene, and timers and tweens made through `ctx` die with it.
 struct Game {
-    Game(engine::Context& context, app::Services& appServices)
+    Game(engine::Context& context, services::Services& appServices)
         : ctx(context), services(appServices), group(context.group()) {}
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
     engine::Context& ctx;
-    app::Services& services;
+    services::Services& services;
     engine::Node group;
     bool isDevice = true;
     Settings settings;

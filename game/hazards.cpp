@@ -259,7 +259,7 @@ void buildBunnies(Game& game) {
         addHazardBody(game, b.sprite, BodyShape::box(14, 28), true, [&game, i](const CollisionEvent& e) {
             if (game.touchedByPlayer(e)) bunnyHit(game, i);
         });
-        b.animTimer = game.ctx.every(kBunnyAnimMs, [&game, &b] { toggleBunnyFrame(game, b); });
+        game.ctx.every(kBunnyAnimMs, [&game, &b] { toggleBunnyFrame(game, b); });
     }
 }
 

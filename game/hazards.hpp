@@ -57,7 +57,6 @@ struct Bunny {
     int framePosition = 1;
     double selfSpeed = 0.5;
     double dSelfSpeed = -0.5;
-    engine::Timers::Id animTimer = 0;
 };
 
 // A hazard that waits above the screen until the scheduler launches it.

@@ -4,6 +4,7 @@
 
 #include "game/game.hpp"
 #include "game/run.hpp"
+#include "services/scene_names.hpp"
 
 namespace gemwood::game {
 namespace {
@@ -54,13 +55,13 @@ void onHelp(Game& game, ImageButton button) {
     if (!button.isActive()) return;
     game.services.ads.hideFullscreenAd();
     button.setActive(false);
-    if (game.settings.soundsOn) game.playEffect(Sound::Tap);
-    leaveForScene(game, "helpScreen");
+    game.playEffect(Sound::Tap);
+    leaveForScene(game, services::kHelpScene);
 }
 
 void onThemes(Game& game, ImageButton) {
     pressMainButton(game);
-    leaveForScene(game, "optionsScreen");
+    leaveForScene(game, services::kOptionsScene);
 }
 
 void slideIn(Game& game, Node node, std::int64_t ms, engine::TweenTo to) {
@@ -92,7 +93,7 @@ void slideAway(Game& game, Node node, std::int64_t ms, Easing easing, engine::Tw
 
 void pressMainButton(Game& game) {
     game.services.ads.hideFullscreenAd();
-    if (game.settings.soundsOn) game.playEffect(Sound::Tap);
+    game.playEffect(Sound::Tap);
 }
 
 void buildMenu(Game& game) {
@@ -150,7 +151,7 @@ void enterAttract(Game& game) {
     }
 }
 
-void leaveForScene(Game& game, std::string_view scene) {
+void leaveForScene(Game& game, engine::SceneName scene) {
     if (game.settings.musicOn) game.ctx.audio().stop(game.sounds.musicChannel);
     game.run.isPlaying = false;
     game.run.isAttract = false;

@@ -3,6 +3,7 @@
 
 #include "engine/display.hpp"
 #include "engine/widgets.hpp"
+#include "engine/scenes.hpp"
 
 namespace gemwood::game {
 
@@ -29,7 +30,7 @@ void enterAttract(Game& game);
 // Sends the menu and results widgets away and shows the run HUD; at every run start.
 void hideMenuAndResults(Game& game);
 // What the help and themes buttons do before they leave the scene.
-void leaveForScene(Game& game, std::string_view scene);
+void leaveForScene(Game& game, engine::SceneName scene);
 // Hides the advertisement, plays the tap sound: what every main button does first.
 void pressMainButton(Game& game);
 

@@ -35,7 +35,7 @@ void buildPlayer(Game& game) {
     p.speed = tiltSpeedFor(game.settings.tiltSpeed);
     game.ctx.physics().addBody(p.sprite, engine::BodyType::Kinematic,
                                engine::BodyShape::polygon({look.body.begin(), look.body.end()}), kPlayerFilter, {});
-    p.animTimer = game.ctx.every(kPlayerAnimMs, [&game] { toggleFrame(game); });
+    game.ctx.every(kPlayerAnimMs, [&game] { toggleFrame(game); });
 }
 
 void onTilt(Game& game, const engine::TiltEvent& reading) {

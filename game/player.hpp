@@ -57,7 +57,6 @@ struct Player {
     bool isElectro = false;
     int invisibleCycle = 1;
     int speed = kTiltSpeedFallback;
-    engine::Timers::Id animTimer = 0;
 };
 
 void buildPlayer(Game& game);

@@ -23,7 +23,6 @@ public:
         return value;
     }
     int peek() const { return entries_[cursor_ - 1]; }
-    int cursor() const { return cursor_; }
     engine::Json dump() const { return engine::Json{{"entries", entries_}, {"cursor", cursor_}}; }
 
 private:

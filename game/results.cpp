@@ -6,6 +6,7 @@
 #include "game/run.hpp"
 #include "storage/catalog.hpp"
 #include "storage/records.hpp"
+#include "services/scene_names.hpp"
 
 namespace gemwood::game {
 namespace {
@@ -36,7 +37,7 @@ void onMenu(Game& game, ImageButton button) {
     button.setActive(false);
     pressMainButton(game);
     if (game.settings.musicOn) game.ctx.audio().stop(game.sounds.musicChannel);
-    game.ctx.scenes().request("gotomainmenu");
+    game.ctx.scenes().request(services::kReloadScene);
 }
 
 Node named(Node n, std::string_view name) {
@@ -194,7 +195,6 @@ void gameOver(Game& game) {
     Node image = game.ctx.display().newImage(game.group, announcement, 480, 320);
     image.setPosition(240, 160);
     image.setName("unlockAnnouncement");
-    game.results.unlockAnnouncement = image;
     game.ctx.after(kAnnouncementMs, [&game, image, announcement]() mutable {
         image.remove();
         showResults(game, announcement);

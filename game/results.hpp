@@ -19,7 +19,6 @@ struct Results {
     bool built = false;
     engine::Node resultsShade, gemScoreBg, highScoreBanner, highScoreMarker, highComboText, finalScoreText;
     engine::ImageButton tryAgainButton, facebookButton, menuButton;
-    engine::Node unlockAnnouncement;
     bool recordsWritten = false;  // this run's records are in the value files
     bool newBest = false;
 };

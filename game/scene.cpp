@@ -13,7 +13,7 @@ constexpr int kAccelerometerHz = 73;
 // and system events to the units of the game.
 class MainGame final : public engine::Scene {
 public:
-    MainGame(engine::Context& ctx, app::Services& services) : game_(ctx, services) {
+    MainGame(engine::Context& ctx, services::Services& services) : game_(ctx, services) {
         Game& g = game_;
         ctx.setAccelerometerRate(kAccelerometerHz);
         g.hud.scoreCounter.create(ctx, g.group);  // placed in the scene by the HUD's builder
@@ -31,14 +31,7 @@ public:
         g.run.isPlaying = false;
         g.run.isAttract = false;
         g.ctx.physics().stop();
-        g.ctx.removeTiltListener("onTilt");
-        g.ctx.removeFrameListener("runFrame");
-        g.ctx.removeTouchListener("onPauseTouch");
-        g.ctx.removeSystemListener("onSystemEvent");
-        g.ctx.removeKeyListener("onPauseKey");
-        g.pause.listening = false;
-        g.ctx.cancelTimer(g.player.animTimer);
-        for (int i = 0; i < g.hazards.bunnyCount; ++i) g.ctx.cancelTimer(g.hazards.bunnies[static_cast<std::size_t>(i)].animTimer);
+        g.pause.listening = false;  // the listeners, timers and tweens go with the scene's owner
         g.sounds.dispose(g.ctx.audio());
         removePoofs(g);  // the top level outlives the scene
     }
@@ -87,7 +80,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeMainGame(engine::Context& ctx, app::Services& services) {
+std::unique_ptr<engine::Scene> makeMainGame(engine::Context& ctx, services::Services& services) {
     return std::make_unique<MainGame>(ctx, services);
 }
 

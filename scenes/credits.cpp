@@ -1,5 +1,7 @@
 #include "scenes/credits.hpp"
 
+#include "services/scene_names.hpp"
+
 namespace gemwood::scenes {
 namespace {
 
@@ -11,7 +13,7 @@ public:
         picture.setName("creditsPicture");
         // It acts when the touch begins, and keeps every phase of every touch to itself.
         picture.setTouchListener([&ctx](const engine::TouchEvent& t) {
-            if (t.phase == engine::TouchPhase::Began) ctx.scenes().request("optionsScreen");
+            if (t.phase == engine::TouchPhase::Began) ctx.scenes().request(services::kOptionsScene);
             return true;
         });
     }

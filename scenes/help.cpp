@@ -1,5 +1,7 @@
 #include "scenes/help.hpp"
 
+#include "services/scene_names.hpp"
+
 namespace gemwood::scenes {
 namespace {
 
@@ -22,7 +24,7 @@ public:
         engine::ImageButton menu = ctx.newImageButton(ctx.group(), {"menubtn.png", "menubtn-over.png", 125, 42, "menuButton"},
                                                       [&ctx](engine::ImageButton) {
                                                           ctx.webView().close();
-                                                          ctx.scenes().request("gotomainmenu");
+                                                          ctx.scenes().request(services::kReloadScene);
                                                       });
         engine::Node node = menu.node();
         node.setName("menuButton");

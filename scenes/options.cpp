@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "storage/catalog.hpp"
+#include "services/scene_names.hpp"
 
 namespace gemwood::scenes {
 namespace {
@@ -115,7 +116,7 @@ std::size_t index(Mute m) { return static_cast<std::size_t>(m); }
 
 class OptionsScreen final : public engine::Scene {
 public:
-    OptionsScreen(engine::Context& ctx, app::Services& services) : ctx_(ctx), values_(services.values) {
+    OptionsScreen(engine::Context& ctx, services::Services& services) : ctx_(ctx), values_(services.values) {
         tapSound_ = ctx.audio().loadSound(kTapSound);
         load();
         Node background = ctx.display().newImage(ctx.group(), "optionsBackground.png", 480, 320);
@@ -173,15 +174,15 @@ private:
     }
 
     void buildButtons() {
-        menuButton_ = makeButton("menubtn.png", "menubtn-over.png", "menuButton", 0, "gotomainmenu");
-        creditsButton_ = makeButton("creditsbtn.png", "creditsbtn-over.png", "creditsButton", 480, "creditsScreen");
+        menuButton_ = makeButton("menubtn.png", "menubtn-over.png", "menuButton", 0, services::kReloadScene);
+        creditsButton_ = makeButton("creditsbtn.png", "creditsbtn-over.png", "creditsButton", 480, services::kCreditsScene);
         // Both slide up together, held by their outer bottom corners.
         slideUp(menuButton_, RefPoint::BottomLeft, 0);
         slideUp(creditsButton_, RefPoint::BottomRight, 480);
     }
 
     ImageButton makeButton(std::string_view image, std::string_view pressed, std::string_view id, double centreX,
-                           std::string_view leadsTo) {
+                           engine::SceneName leadsTo) {
         ImageButton b = ctx_.newImageButton(ctx_.group(), {image, pressed, kButtonW, kButtonH, id},
                                             [this, leadsTo](ImageButton self) { leave(self, leadsTo); });
         b.node().setPosition(centreX, kButtonStartY);
@@ -265,7 +266,7 @@ private:
         for (Value v : kSaveOrder) values_.write(kValueFiles[index(v)], text(v));
     }
 
-    void leave(ImageButton button, std::string_view scene) {
+    void leave(ImageButton button, engine::SceneName scene) {
         if (!button.isActive()) return;
         button.setActive(false);
         playTap();
@@ -285,7 +286,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeOptionsScreen(engine::Context& ctx, app::Services& services) {
+std::unique_ptr<engine::Scene> makeOptionsScreen(engine::Context& ctx, services::Services& services) {
     return std::make_unique<OptionsScreen>(ctx, services);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "app/services.hpp"
 #include "engine/scenes.hpp"
+#include "services/services.hpp"
 
 namespace gemwood::scenes {
 
@@ -10,6 +10,6 @@ namespace gemwood::scenes {
 // music and sound switches, read from the value files when it is built and written back,
 // all six together, when it is left after any change. Its menu button leads to
 // "gotomainmenu", its credits button to "creditsScreen"; `clean` stops all audio.
-std::unique_ptr<engine::Scene> makeOptionsScreen(engine::Context& ctx, app::Services& services);
+std::unique_ptr<engine::Scene> makeOptionsScreen(engine::Context& ctx, services::Services& services);
 
 }  // namespace gemwood::scenes

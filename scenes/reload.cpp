@@ -1,12 +1,14 @@
 #include "scenes/reload.hpp"
 
+#include "services/scene_names.hpp"
+
 namespace gemwood::scenes {
 namespace {
 
 class ReloadScene final : public engine::Scene {
 public:
     explicit ReloadScene(engine::Context& ctx) {
-        ctx.after(kReloadDelayMs, [&ctx] { ctx.scenes().request("maingame"); });
+        ctx.after(kReloadDelayMs, [&ctx] { ctx.scenes().request(services::kMainGameScene); });
     }
 };
 

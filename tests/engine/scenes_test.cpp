@@ -39,13 +39,13 @@ TEST(SceneManager, ChangeFinishesOnTheNextTickAndDropsTheOldScenesTimers) {
         16,
         [&](engine::Engine& e) {
             e.placeSceneView(e.display().stage());
-            e.scenes().add("a", [&](engine::Context& c) { return std::make_unique<TestScene>(c, "a", rec); });
-            e.scenes().add("b", [&](engine::Context& c) { return std::make_unique<TestScene>(c, "b", rec); });
-            e.scenes().request("a");
-            e.scenes().request("b");  // ignored: "a" is still being changed to
+            e.scenes().add(engine::SceneName{"a"}, [&](engine::Context& c) { return std::make_unique<TestScene>(c, "a", rec); });
+            e.scenes().add(engine::SceneName{"b"}, [&](engine::Context& c) { return std::make_unique<TestScene>(c, "b", rec); });
+            e.scenes().request(engine::SceneName{"a"});
+            e.scenes().request(engine::SceneName{"b"});  // ignored: "a" is still being changed to
             e.app().after(250, [&e] {  // tick 8
-                e.scenes().request("b");
-                e.scenes().request("a");  // ignored
+                e.scenes().request(engine::SceneName{"b"});
+                e.scenes().request(engine::SceneName{"a"});  // ignored
             });
         },
         trace.string());

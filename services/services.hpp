@@ -1,0 +1,27 @@
+#pragma once
+#include <string_view>
+
+#include "storage/value_files.hpp"
+
+namespace gemwood::services {
+
+// The advertising placements the scenes may ask for; the application's advertising serves
+// them (and the tests may serve them with a recorder).
+class AdPlacements {
+public:
+    virtual ~AdPlacements() = default;
+    // Shows a full-screen advertisement for the placement "main" or "game"; any other kind
+    // only hides the one held.
+    virtual void showFullscreenAd(std::string_view kind) = 0;
+    // Hides the held full-screen advertisement; nothing when none is held.
+    virtual void hideFullscreenAd() = 0;
+};
+
+// What the application shares with its scenes beyond the engine: the player's value files
+// and the advertising placements. Both outlive every scene.
+struct Services {
+    storage::ValueFiles& values;
+    AdPlacements& ads;
+};
+
+}  // namespace gemwood::services
