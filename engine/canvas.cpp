@@ -45,11 +45,13 @@ struct Canvas::Impl {
     std::array<std::unordered_map<std::string, int, StringHash, std::equal_to<>>, 2> textureByName;
     std::string cString;  // a text handed to SDL_ttf, which wants it terminated
     std::string fontFile, fontFamily;
-    std::map<int, FontPtr> fonts;  // by pixel size
+    std::map<std::pair<int, int>, FontPtr> fonts;  // by pixel size and outline width in pixels
     struct TextRaster {
         TexturePtr texture;
+        TexturePtr outline;  // the ring alone, 2 x outlinePx wider and taller than the text
         std::string text;
         int px = 0;
+        int outlinePx = 0;
     };
     std::unordered_map<std::uint32_t, TextRaster> texts;
     std::vector<DrawOp>* drawList = nullptr;
@@ -71,14 +73,25 @@ struct Canvas::Impl {
 
     Impl(SDL_Renderer* r, const Assets& a) : renderer(r), assets(a) {}
 
-    TTF_Font* font(int px) {
+    // An outlined face is a font of its own: switching one font's outline on and off
+    // would drop its glyph cache every time.
+    TTF_Font* font(int px, int outlinePx = 0) {
         px = std::max(px, 1);
-        auto it = fonts.find(px);
+        auto it = fonts.find({px, outlinePx});
         if (it != fonts.end()) return it->second.get();
         TTF_Font* f = TTF_OpenFont(fontFile.c_str(), px);
         if (!f) throw AssetError("cannot open font " + fontFile + ": " + TTF_GetError());
-        fonts.emplace(px, FontPtr(f));
+        TTF_SetFontOutline(f, outlinePx);
+        fonts.emplace(std::pair{px, outlinePx}, FontPtr(f));
         return f;
+    }
+    TexturePtr rasterise(TTF_Font* f, std::string_view text) {
+        cString.assign(text);
+        SurfacePtr surface(TTF_RenderUTF8_Blended(f, cString.c_str(), SDL_Color{255, 255, 255, 255}));
+        if (!surface) return TexturePtr{};
+        TexturePtr t(SDL_CreateTextureFromSurface(renderer, surface.get()));
+        if (t) SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
+        return t;
     }
 };
 
@@ -205,20 +218,26 @@ void Canvas::fillRoundedRect(const Bounds& rect, double radius, Color c, double 
 }
 
 void Canvas::drawText(std::uint32_t key, std::string_view text, double fontSize, double scale, Color color,
-                      const Bounds& rect, double alpha) {
+                      const TextOutline& outline, const Bounds& rect, double alpha) {
     if (text.empty()) return;
     // Rasterise at the pixel size the text covers on the output, so it stays crisp.
     const int pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * scale * scaleY())));
+    const int outlinePx = outline.width > 0 ? std::max(1, static_cast<int>(std::lround(outline.width * scaleY()))) : 0;
     auto& raster = impl_->texts[key];
-    if (!raster.texture || raster.text != text || raster.px != pixelSize) {
-        impl_->cString.assign(text);
-        SurfacePtr surface(TTF_RenderUTF8_Blended(impl_->font(pixelSize), impl_->cString.c_str(), SDL_Color{255, 255, 255, 255}));
-        if (!surface) return;
-        raster.texture.reset(SDL_CreateTextureFromSurface(impl_->renderer, surface.get()));
+    if (!raster.texture || raster.text != text || raster.px != pixelSize || raster.outlinePx != outlinePx) {
+        raster.texture = impl_->rasterise(impl_->font(pixelSize), text);
         if (!raster.texture) return;
-        SDL_SetTextureBlendMode(raster.texture.get(), SDL_BLENDMODE_BLEND);
+        raster.outline = outlinePx > 0 ? impl_->rasterise(impl_->font(pixelSize, outlinePx), text) : TexturePtr{};
         raster.text.assign(text);
         raster.px = pixelSize;
+        raster.outlinePx = outlinePx;
+    }
+    if (raster.outline) {
+        SDL_FRect ring = toPixels(rect, scaleX(), scaleY());
+        const auto grow = static_cast<float>(outlinePx);
+        ring = SDL_FRect{ring.x - grow, ring.y - grow, ring.w + 2 * grow, ring.h + 2 * grow};
+        SDL_SetTextureColorMod(raster.outline.get(), outline.color.r, outline.color.g, outline.color.b);
+        impl_->copy(raster.outline.get(), ring, alphaByte(alpha * outline.color.a / 255.0));
     }
     SDL_SetTextureColorMod(raster.texture.get(), color.r, color.g, color.b);
     impl_->copy(raster.texture.get(), toPixels(rect, scaleX(), scaleY()), alphaByte(alpha * color.a / 255.0));

@@ -41,10 +41,11 @@ public:
     void drawTexture(int texture, const Bounds& rect, double alpha);
     void fillRect(const Bounds& rect, Color color, double alpha);
     void fillRoundedRect(const Bounds& rect, double radius, Color color, double alpha);
-    // Draws a text, shown at `scale`, into `rect`; the raster is kept under `key` until
-    // the text or its pixel size changes.
+    // Draws a text, shown at `scale`, into `rect`, over its outline (which reaches past
+    // `rect` by its width); the rasters are kept under `key` until the text, its pixel
+    // size or the outline's width changes.
     void drawText(std::uint32_t key, std::string_view text, double fontSize, double scale, Color color,
-                  const Bounds& rect, double alpha);
+                  const TextOutline& outline, const Bounds& rect, double alpha);
     void forgetText(std::uint32_t key);
 
     // Writes what the output shows as a PNG; false (and a console line) on failure.

@@ -65,6 +65,7 @@ struct Display::Slot {
     std::string text;
     double fontSize = 0;
     Color color;
+    TextOutline outline;
     double radius = 0;
     std::shared_ptr<const TouchListener> touch;  // shared: a delivery keeps it alive without a copy
 
@@ -344,7 +345,7 @@ void Display::drawNode(NodeId id, double ox, double oy, double alpha) {
         case NodeKind::Sprite:
             if (!s->frames.empty()) canvas_.drawTexture(s->frames[static_cast<std::size_t>(s->frame)], b, a);
             break;
-        case NodeKind::Text: canvas_.drawText(id.index, s->text, s->fontSize, std::abs(s->yScale), s->color, b, a); break;
+        case NodeKind::Text: canvas_.drawText(id.index, s->text, s->fontSize, std::abs(s->yScale), s->color, s->outline, b, a); break;
         case NodeKind::Rect: canvas_.fillRect(b, s->color, a); break;
         case NodeKind::RoundedRect: canvas_.fillRoundedRect(b, s->radius, s->color, a); break;
         case NodeKind::Group: break;
@@ -376,6 +377,8 @@ void Display::dumpNode(NodeId id, double ox, double oy, Json& out,
         o["alpha"] = s->alpha;
         if (s->kind == NodeKind::Sprite) o["frame"] = s->frame + 1;
         if (s->kind == NodeKind::Text) o["text"] = s->text;
+        if (s->kind == NodeKind::Text && s->outline.width > 0)
+            o["outline"] = {s->outline.color.r, s->outline.color.g, s->outline.color.b, s->outline.color.a, s->outline.width};
         if (s->kind == NodeKind::Text || s->kind == NodeKind::Rect || s->kind == NodeKind::RoundedRect)
             o["color"] = {s->color.r, s->color.g, s->color.b, s->color.a};
         if (decorate) decorate(id, o);
@@ -547,6 +550,13 @@ void Node::setColor(Color color) {
 Color Node::color() const {
     const auto* s = display_ ? display_->slot(id_) : nullptr;
     return s ? s->color : Color{};
+}
+void Node::setOutline(TextOutline outline) {
+    if (auto* s = display_ ? display_->slot(id_) : nullptr) s->outline = outline;
+}
+TextOutline Node::outline() const {
+    const auto* s = display_ ? display_->slot(id_) : nullptr;
+    return s ? s->outline : TextOutline{};
 }
 void Node::setFrame(int frame) {
     auto* s = display_ ? display_->slot(id_) : nullptr;

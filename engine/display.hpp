@@ -20,6 +20,14 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
+// A ring drawn around a text's glyphs, under them, so the text reads on any backdrop.
+// A width of 0 draws none.
+struct TextOutline {
+    Color color;
+    double width = 0;  // logical units
+    bool operator==(const TextOutline&) const = default;
+};
+
 // Which point of an object its x and y name. Changing it keeps the object where it is.
 enum class RefPoint { Center, TopLeft, TopCenter, LeftCenter, BottomLeft, BottomRight };
 std::string_view refPointName(RefPoint ref);
@@ -99,6 +107,9 @@ public:
     std::string_view text() const;
     void setColor(Color color);
     Color color() const;
+    // The text's outline; it leaves the measured size as it is.
+    void setOutline(TextOutline outline);
+    TextOutline outline() const;
 
     // Frame sprites: frames count from 1.
     void setFrame(int frame);

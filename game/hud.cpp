@@ -1,7 +1,9 @@
 #include "game/hud.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 
 namespace gemwood::game {
 namespace {
@@ -26,7 +28,6 @@ constexpr double kHalf = 0.5;
 constexpr Color kComboTextColor{213, 213, 213, 255};
 constexpr Color kNoticeTextColor{116, 211, 246, 255};
 constexpr Color kDifficultyColor{252, 255, 255, 255};
-constexpr Color kPopupColor{66, 17, 148, 255};
 constexpr Color kDamageRed{172, 0, 0, 255};
 constexpr Color kPickupWhite{255, 255, 255, 255};
 constexpr double kBestLabelLeft = 25, kBestLabelY = 10;
@@ -61,6 +62,25 @@ void runPulse(engine::Context& ctx, Node flash, const FlashKind& kind, std::size
 
 }  // namespace
 
+double relativeLuminance(Color color) {
+    const auto linear = [](std::uint8_t channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.r) + 0.7152 * linear(color.g) + 0.0722 * linear(color.b);
+}
+
+double contrastRatio(Color a, Color b) {
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+engine::TextOutline labelOutlineFor(Color text) {
+    constexpr Color kLight{255, 250, 240, 220}, kDark{0, 0, 0, 255};
+    constexpr double kWidth = 1;  // logical units: a hairline at 1x, two pixels on a "@2x" screen
+    return {contrastRatio(text, kLight) >= contrastRatio(text, kDark) ? kLight : kDark, kWidth};
+}
+
 Node halfScaleText(engine::Context& ctx, Node parent, std::string_view text, double size, Color color) {
     Node t = ctx.display().newText(parent, text, size, color);
     t.setScale(kHalf, kHalf);
@@ -87,7 +107,7 @@ void ScoreCounter::create(engine::Context& ctx, Node parent) {
     group_ = ctx.display().newGroup(parent);
     group_.setName("scoreCounter");
     background_ = ctx.display().newImage(group_, "scorebg.png", kPlateW, kPlateH);
-    background_.setPosition(78, 20);
+    background_.setPosition(kPlateW / 2 - 2, 20);
     background_.hide();
     digits_ = ctx.display().newGroup(group_);
     for (auto& digit : digitPool_) {
@@ -135,6 +155,7 @@ void Hud::build(engine::Context& ctx, Node group, std::string_view difficulty, s
     gemPopup = named(d.newText(group, "", 15, kPopupColor), "gemPopup");
     starPopup = named(d.newText(group, "", 15, kPopupColor), "starPopup");
     for (Node popup : {gemPopup, starPopup}) {
+        popup.setOutline(kPopupOutline);
         popup.setPosition(kPopupParkX, kPopupParkY);
         popup.setAlpha(0);
         popup.hide();
@@ -147,6 +168,7 @@ void Hud::build(engine::Context& ctx, Node group, std::string_view difficulty, s
     }
     bestLabel = named(halfScaleText(ctx, group, formatThousands(bestScore), 30, Color{0, 0, 0, 255}), "bestLabel");
     bestLabelValue = bestScore;
+    setBestLabelColor(bestLabel.color());
     setBestLabel(bestScore);
 
     comboBox = named(d.newRoundedRect(group, 30, 31, 122, 28, 5, Color{0, 0, 0, 255}), "comboBox");
@@ -184,6 +206,11 @@ void Hud::build(engine::Context& ctx, Node group, std::string_view difficulty, s
     heart1.setPosition(414, 28);
     heart2 = named(d.newImage(group, "heart.png", 28, 28), "heart2");
     heart2.setPosition(448, 28);
+}
+
+void Hud::setBestLabelColor(Color color) {
+    bestLabel.setColor(color);
+    bestLabel.setOutline(labelOutlineFor(color));
 }
 
 void Hud::setComboPanelVisible(bool visible) {

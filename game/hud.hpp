@@ -13,6 +13,19 @@ namespace gemwood::game {
 std::string formatThousands(std::string_view text);
 std::string formatThousands(std::int64_t value);
 
+// Relative luminance of a colour, 0 (black) to 1 (white), as contrast is judged on screens.
+double relativeLuminance(engine::Color color);
+// How far apart two colours read, from 1 (the same) to 21 (black on white).
+double contrastRatio(engine::Color a, engine::Color b);
+// The thin ring that keeps a label readable on the day and the night path alike: light
+// around dark text, dark around light text, whichever stands further from it.
+engine::TextOutline labelOutlineFor(engine::Color text);
+
+// Violet points rising from a collected object, ringed with a pale glow so that they read on
+// the light day path and the dark night path alike.
+inline constexpr engine::Color kPopupColor{66, 17, 148, 255};
+inline constexpr engine::TextOutline kPopupOutline{{244, 236, 255, 235}, 1.5};
+
 // A label as the game sets them: its text at twice `size`, shown at half scale (sharp on
 // a "@2x" screen).
 engine::Node halfScaleText(engine::Context& ctx, engine::Node parent, std::string_view text, double size,
@@ -24,7 +37,8 @@ class ScoreCounter {
 public:
     static constexpr double kCharW = 22, kCharH = 32;
     static constexpr double kRightMargin = 10;
-    static constexpr double kPlateW = 160, kPlateH = 42;
+    // Wide enough for seven digits right of the plate's gem badge.
+    static constexpr double kPlateW = 200, kPlateH = 42;
     static constexpr std::size_t kMaxDigits = 12;
 
     // Builds the counter's group (background hidden) inside `parent`.
@@ -69,6 +83,8 @@ struct Hud {
 
     // The label shows `value` with separators, at half scale, its left edge at x 25.
     void setBestLabel(std::int64_t value);
+    // The label's text colour, with the outline that keeps it readable in that colour.
+    void setBestLabelColor(engine::Color color);
     // Slides `text` in on the banner, holds it two seconds and slides it out.
     void showNotice(engine::Context& ctx, std::string_view text);
     // "damage" (red) or "pickup" (white); any other kind does nothing.

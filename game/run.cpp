@@ -15,7 +15,7 @@ void highScoreStep(Game& game) {
         if (game.score() > game.settings.bestScore) {
             run.highScoreNoticed = true;
             game.hud.showNotice(game.ctx, "New High Score!");
-            game.hud.bestLabel.setColor(kNoticedBestColor);
+            game.hud.setBestLabelColor(kNoticedBestColor);
         }
         return;
     }
@@ -92,7 +92,7 @@ void resetRun(Game& game) {
     game.hud.heart1.setAlpha(1);
     game.settings.gameMoveSpeed = game.settings.defaultMoveSpeed;  // also undoes the menu's slow scrolling
     game.settings.oldUnlocked = game.settings.unlockedItems;
-    game.hud.bestLabel.setColor(game.settings.gameTheme == "spook" ? kSpookLabelColor : kClassicLabelColor);
+    game.hud.setBestLabelColor(game.settings.gameTheme == "spook" ? kSpookLabelColor : kClassicLabelColor);
     game.tables.refill(ctx.random());
     resetStrips(game);
     resetPlayer(game);

@@ -72,7 +72,7 @@ constexpr std::array kImages{
     ImageSize{"0", 22, 32}, ImageSize{"1", 22, 32}, ImageSize{"2", 22, 32}, ImageSize{"3", 22, 32},
     ImageSize{"4", 22, 32}, ImageSize{"5", 22, 32}, ImageSize{"6", 22, 32}, ImageSize{"7", 22, 32},
     ImageSize{"8", 22, 32}, ImageSize{"9", 22, 32}, ImageSize{"space", 22, 32},
-    ImageSize{"scorebg", 160, 42}, ImageSize{"comboicon", 18, 16},
+    ImageSize{"scorebg", 200, 42}, ImageSize{"comboicon", 18, 16},
     ImageSize{"notification-banner", 480, 30}, ImageSize{"round-border", 480, 320},
     ImageSize{"heartbg", 88, 42}, ImageSize{"heart", 28, 28},
     // Menu and results; each button has a pressed "-over" twin of its size

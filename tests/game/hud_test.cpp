@@ -45,6 +45,7 @@ TEST(Hud, PopupsRiseFromTheCollectedObjectAndFlashesPulseTwice) {
     EXPECT_EQ(start["text"], popup["text"]);
     EXPECT_DOUBLE_EQ(start["y"].get<double>(), popup["y"].get<double>() - 30);
     EXPECT_EQ(start["color"], Json({66, 17, 148, 255}));
+    EXPECT_GT(start["outline"][4].get<double>(), 0);  // the glow that keeps the violet readable
     const Json rising = object(d[1], "gemPopup");
     EXPECT_LT(rising["y"].get<double>(), start["y"].get<double>());
     EXPECT_LT(rising["alpha"].get<double>(), 1);
@@ -67,9 +68,11 @@ TEST(Hud, TheCounterIsRightAlignedAndTheBestLabelKeepsItsLeftEdge) {
     EXPECT_EQ(object(d[0], "bestLabel")["text"], "1,234,567");
     EXPECT_DOUBLE_EQ(object(d[0], "bestLabel")["bounds"][0].get<double>(), 25);
     EXPECT_DOUBLE_EQ(object(d[0], "bestLabel")["y"].get<double>(), 10);
-    // A score of 0: one digit whose right edge is at screen x 160, centred at y 293.
+    EXPECT_EQ(object(d[0], "bestLabel")["outline"][0], 255);  // black text in a light ring
+    // The plate, wide enough for seven digits beside its gem, from screen x 8 to 208.
     const Json counter = object(d[1], "scoreCounter");
-    EXPECT_DOUBLE_EQ(counter["bounds"][2].get<double>(), 168);  // the plate's right edge
+    EXPECT_DOUBLE_EQ(counter["bounds"][0].get<double>(), 8);
+    EXPECT_DOUBLE_EQ(counter["bounds"][2].get<double>(), 208);
     EXPECT_EQ(d[1]["state"]["score"], 0);
     EXPECT_EQ(object(d[1], "difficultyLabel")["text"], "Medium");
     EXPECT_NEAR(object(d[1], "difficultyLabel")["bounds"][2].get<double>(), 460, 1e-9);
