@@ -16,13 +16,6 @@ using engine::BodyType;
 using engine::CollisionEvent;
 using engine::Node;
 
-const GemLook& gemLook(std::string_view theme) {
-    const auto it = std::find_if(kGemLooks.begin(), kGemLooks.end(), [&](const GemLook& g) { return g.theme == theme; });
-    return it == kGemLooks.end() ? kGemLooks.front() : *it;
-}
-
-const PowerUpRow& powerUpRow(PowerUpKind kind) { return kPowerUps[static_cast<std::size_t>(kind)]; }
-
 void collectGem(Game& game, Node gem) {
     auto& run = game.run;
     gem.setAlpha(0);  // stays visible and travelling, transparent, until it is recycled
@@ -53,29 +46,6 @@ void collectStar(Game& game) {
     game.hud.showScorePopup(game.ctx, game.hud.starPopup, std::to_string(points), c.star.x(), c.star.y());
 }
 
-void applyPowerUp(Game& game, PowerUpKind kind) {
-    Player& p = game.player;
-    switch (kind) {
-        case PowerUpKind::Fire: destroyEnemies(game); break;
-        case PowerUpKind::Invisible:
-            p.isInvisible = true;
-            p.sprite.setAlpha(kInvisibleAlpha);
-            p.invisibleCycle = 1;
-            break;
-        case PowerUpKind::Electro:
-            p.electroBubble.show();
-            p.isInvisible = true;
-            p.invisibleCycle = 1;
-            p.isElectro = true;
-            break;
-        case PowerUpKind::Heart:
-            game.run.hearts = 2;
-            game.hud.heart1.setAlpha(1);
-            game.ctx.trace().emit("hearts", [&] { return engine::Json{{"value", game.run.hearts}}; });
-            break;
-    }
-}
-
 void collectPowerUp(Game& game) {
     auto& c = game.collectibles;
     game.setBodyActive(c.powerUp, false);
@@ -85,9 +55,10 @@ void collectPowerUp(Game& game) {
     c.powerUpOnTheMove = false;
     game.ctx.trace().emit("collect", [&] { return engine::Json{{"what", "powerUp"}, {"points", kPowerUpPoints}}; });
     game.addScore(kPowerUpPoints);
-    game.ctx.trace().emit("powerup", [&] { return engine::Json{{"kind", powerUpName(c.powerUpKind)}}; });
-    applyPowerUp(game, c.powerUpKind);
-    game.hud.showNotice(game.ctx, powerUpRow(c.powerUpKind).notice);
+    const PowerUp& powerUp = kPowerUps[c.powerUpKind];
+    game.ctx.trace().emit("powerup", [&] { return engine::Json{{"kind", powerUp.name}}; });
+    powerUp.effect(game);
+    game.hud.showNotice(game.ctx, powerUp.notice);
     rollPowerUpKind(game);
 }
 
@@ -102,7 +73,7 @@ void reachCheckpoint(Game& game) {
     std::snprintf(notice.data(), notice.size(), "Checkpoint Reached! +%d", bonus);
     game.hud.showNotice(game.ctx, notice.data());
     game.addScore(bonus);
-    game.settings.gameMoveSpeed = speedAfterCheckpoint(game.settings.gameMoveSpeed, game.settings.difficulty);
+    game.settings.gameMoveSpeed = speedAfterCheckpoint(game.settings.gameMoveSpeed, *game.settings.difficulty);
     game.ctx.trace().emit("checkpoint", [&] { return engine::Json{{"n", n}, {"bonus", bonus}, {"speed", game.settings.gameMoveSpeed}}; });
 }
 
@@ -125,26 +96,12 @@ Node buildObject(Game& game, Node node, std::string_view name, const BodyShape& 
 
 }  // namespace
 
-std::string_view powerUpName(PowerUpKind kind) { return powerUpRow(kind).name; }
-
 int checkpointBonus(int n) { return n < 5 ? kCheckpointBonus : kCheckpointBonus * (n - 3); }
 
-double speedAfterCheckpoint(double speed, std::string_view difficulty) {
-    for (const auto& row : kCheckpointSlowing) {
-        if (row.difficulty != difficulty) continue;
-        // Each checkpoint brings the signed speed nearer to zero, but never too near.
-        const double slower = speed + row.step;
-        if (std::abs(slower) >= kSlowestScrollSpeed) return slower;
-    }
-    return speed;
-}
-
-KindChoice powerUpKindFor(std::int64_t level, int roll, int hearts) {
-    if (level < 1 || level > 4 || roll < 1 || roll > 4) return KindChoice{false, PowerUpKind::Fire, false};
-    const KindRollRow& row = kKindRolls[static_cast<std::size_t>(level - 1)];
-    PowerUpKind kind = row.byRoll[static_cast<std::size_t>(roll - 1)];
-    if (kind == PowerUpKind::Heart && hearts >= 2) kind = PowerUpKind::Fire;
-    return KindChoice{true, kind, row.advancesRoll};
+double speedAfterCheckpoint(double speed, const Difficulty& difficulty) {
+    // Each checkpoint brings the signed speed nearer to zero, but never too near.
+    const double slower = speed + difficulty.checkpointSlowing;
+    return std::abs(slower) >= kSlowestScrollSpeed ? slower : speed;
 }
 
 void buildCheckpoint(Game& game) {
@@ -157,11 +114,11 @@ void buildCheckpoint(Game& game) {
 }
 
 void buildGems(Game& game) {
-    const auto& look = gemLook(game.settings.gameTheme);
+    const Theme& theme = *game.settings.theme;
     static constexpr std::array<std::string_view, 2> kNames{"gem1", "gem2"};
     static constexpr std::array<double, 2> kBuildY{-100, -300};
     for (std::size_t i = 0; i < 2; ++i) {
-        Node gem = game.ctx.display().newSprite(game.group, look.frames, 28, 28);
+        Node gem = game.ctx.display().newSprite(game.group, theme.gemFrames, 28, 28);
         gem.setPosition(game.tables.laneX.next(), kBuildY[i]);
         gem.setFrame(game.tables.kindRoll.next());
         buildObject(game, gem, kNames[i], BodyShape::box(18, 16), true, onContact(game, collectGem, gem, false));
@@ -171,7 +128,7 @@ void buildGems(Game& game) {
 
 void buildStar(Game& game) {
     auto& c = game.collectibles;
-    c.star = game.ctx.display().newImage(game.group, gemLook(game.settings.gameTheme).star, 30, 30);
+    c.star = game.ctx.display().newImage(game.group, game.settings.theme->star, 30, 30);
     c.star.setPosition(game.tables.laneX.next(), kStarParkY);
     c.star.hide();
     buildObject(game, c.star, "star", BodyShape::circle(12), false,
@@ -180,12 +137,12 @@ void buildStar(Game& game) {
 
 void buildPowerUp(Game& game) {
     auto& c = game.collectibles;
-    std::array<std::string_view, 4> frames{};
-    for (std::size_t i = 0; i < kPowerUps.size(); ++i) frames[i] = kPowerUps[i].image;
+    std::array<std::string_view, kPowerUps.size()> frames{};
+    for (std::size_t i = 0; i < kPowerUps.size(); ++i) frames[i] = kPowerUps[i].pickupImage;
     c.powerUp = game.ctx.display().newSprite(game.group, frames, 30, 30);
     c.powerUp.setPosition(game.tables.laneX.next(), kPowerUpParkY);
     c.powerUp.hide();
-    c.powerUpKind = PowerUpKind::Fire;
+    c.powerUpKind = 0;
     buildObject(game, c.powerUp, "powerUp", BodyShape::circle(14), false,
                 onContact(game, [](Game& g, Node) { collectPowerUp(g); }, c.powerUp, true));
 }

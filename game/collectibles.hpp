@@ -4,6 +4,8 @@
 
 #include "engine/display.hpp"
 #include "engine/physics.hpp"
+#include "game/kinds.hpp"
+#include "game/powerups.hpp"
 
 namespace gemwood::game {
 
@@ -12,53 +14,8 @@ struct Game;
 inline constexpr engine::CollisionFilter kObjectFilter{4, 3};
 inline constexpr std::int64_t kContactEffectDelayMs = 1;  // effects run just after the physics step
 
-// Gem art by theme; the frame shown is the kind roll, which changes only the look.
-struct GemLook {
-    std::string_view theme;
-    std::array<std::string_view, 4> frames;
-    std::string_view star;
-};
-inline constexpr std::array kGemLooks{
-    GemLook{"classic", {"bluegem.png", "greengem.png", "orangegem.png", "pinkgem.png"}, "star.png"},
-    GemLook{"spook", {"gem_spook.png", "gem_spook.png", "gem_spook.png", "gem_spook.png"}, "star_spook.png"},
-};
-
-// The four power-up kinds: their frame, what collecting one says.
-enum class PowerUpKind { Fire, Invisible, Electro, Heart };
-struct PowerUpRow {
-    PowerUpKind kind;
-    std::string_view name;
-    std::string_view image;
-    std::string_view notice;
-};
-inline constexpr std::array kPowerUps{
-    PowerUpRow{PowerUpKind::Fire, "fire", "fire-pickup.png", "Enemies Destroyed +300"},
-    PowerUpRow{PowerUpKind::Invisible, "invisible", "invisible-pickup.png", "Invincibility +300"},
-    PowerUpRow{PowerUpKind::Electro, "electro", "electro-pickup.png", "Destroy on Contact +300"},
-    PowerUpRow{PowerUpKind::Heart, "heart", "heart-pickup.png", "Extra Heart Earned +300"},
-};
-// The kind a roll of 1..4 gives at each unlock level 1..4 (level 4's last column is a heart
-// only while a heart is missing, else fire), and whether the roll is used up.
-struct KindRollRow {
-    std::array<PowerUpKind, 4> byRoll;
-    bool advancesRoll;
-};
-inline constexpr std::array kKindRolls{
-    KindRollRow{{PowerUpKind::Fire, PowerUpKind::Fire, PowerUpKind::Fire, PowerUpKind::Fire}, false},
-    KindRollRow{{PowerUpKind::Fire, PowerUpKind::Fire, PowerUpKind::Invisible, PowerUpKind::Invisible}, true},
-    KindRollRow{{PowerUpKind::Fire, PowerUpKind::Invisible, PowerUpKind::Electro, PowerUpKind::Electro}, true},
-    KindRollRow{{PowerUpKind::Fire, PowerUpKind::Invisible, PowerUpKind::Electro, PowerUpKind::Heart}, true},
-};
-
 inline constexpr int kPowerUpPoints = 300;
 inline constexpr int kCheckpointBonus = 3000;
-// How much each checkpoint brings the signed speed nearer to zero, by difficulty.
-struct CheckpointSlowing {
-    std::string_view difficulty;
-    double step;
-};
-inline constexpr std::array kCheckpointSlowing{CheckpointSlowing{"easy", 0.2}, CheckpointSlowing{"medium", 0.4},
-                                               CheckpointSlowing{"hard", 0.5}};
 // A checkpoint never slows the world below this many units a frame (it would stop, then
 // scroll upwards, and the run could never end).
 inline constexpr double kSlowestScrollSpeed = 2.0;
@@ -73,7 +30,7 @@ struct Collectibles {
     std::array<engine::Node, 2> gems;
     engine::Node star, powerUp, checkpoint;
     bool starOnTheMove = false, powerUpOnTheMove = false, checkpointOnTheMove = false;
-    PowerUpKind powerUpKind = PowerUpKind::Fire;
+    PowerUpKind powerUpKind = 0;
 };
 
 void buildCheckpoint(Game& game);
@@ -90,22 +47,13 @@ void launchStar(Game& game);
 // Sets the power-up's next kind from the unlock level and the kind roll.
 void rollPowerUpKind(Game& game);
 
-// What a kind roll gives at an unlock level: no kind below level 1 or above 4 (the kind
-// stays as it was), and whether the roll is used up.
-struct KindChoice {
-    bool changes;
-    PowerUpKind kind;
-    bool advancesRoll;
-};
-KindChoice powerUpKindFor(std::int64_t level, int roll, int hearts);
 // The bonus of the n-th checkpoint of a run.
 int checkpointBonus(int n);
 // The scroll speed after a checkpoint on `difficulty`.
-double speedAfterCheckpoint(double speed, std::string_view difficulty);
+double speedAfterCheckpoint(double speed, const Difficulty& difficulty);
 // The run reset's gems: below the screen, shown, collectable.
 void resetGems(Game& game);
 // The run reset's power-up, bubble, checkpoint and star: parked below the screen, inert.
 void resetParkedCollectibles(Game& game);
-std::string_view powerUpName(PowerUpKind kind);
 
 }  // namespace gemwood::game

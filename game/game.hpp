@@ -9,6 +9,7 @@
 #include "game/menu.hpp"
 #include "game/pause.hpp"
 #include "game/player.hpp"
+#include "game/powerups.hpp"
 #include "game/random_tables.hpp"
 #include "game/results.hpp"
 #include "game/run_state.hpp"

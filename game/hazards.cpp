@@ -19,24 +19,7 @@ constexpr std::array<std::string_view, 10> kPoofFrames{"poof-f1.png", "poof-f1.p
 constexpr double kPoofSize = 64;
 constexpr std::array<std::string_view, 3> kBunnyNames{"bunny1", "bunny2", "bunny3"};
 
-// What the big enemy takes from a player who still has both hearts.
-struct BigEnemyPenalty {
-    std::string_view difficulty;
-    int points;
-};
-constexpr std::array kBigEnemyPenalties{BigEnemyPenalty{"easy", 400}, BigEnemyPenalty{"medium", 1000},
-                                        BigEnemyPenalty{"hard", 1000}};
-
-const BunnyLook& hazardLook(std::string_view theme) {
-    const auto it = std::find_if(kHazardLooks.begin(), kHazardLooks.end(), [&](const BunnyLook& b) { return b.theme == theme; });
-    return it == kHazardLooks.end() ? kHazardLooks.front() : *it;
-}
-
-const BunnySpeeds& bunnySpeeds(std::string_view difficulty) {
-    const auto it = std::find_if(kBunnySpeeds.begin(), kBunnySpeeds.end(),
-                                 [&](const BunnySpeeds& b) { return b.difficulty == difficulty; });
-    return it == kBunnySpeeds.end() ? kBunnySpeeds.front() : *it;
-}
+const HazardArt& hazardArt(const Game& game) { return kHazardArt[game.settings.theme->art]; }
 
 enum class Protection { None, Invincible, DestroyOnContact };
 Protection protectionOf(const Player& p) {
@@ -117,7 +100,7 @@ void bombHit(Game& game) {
         case Protection::DestroyOnContact: destroyOnContact(game, bomb, "bomb", kDestroyedBunnyPoints); return;
         case Protection::None: break;
     }
-    const bool oneHeartOnly = game.settings.difficulty == "easy" && game.run.hearts >= 2;
+    const bool oneHeartOnly = game.settings.difficulty->bombTakesOneHeart && game.run.hearts >= 2;
     traceHit(game, "bomb", oneHeartOnly ? "heart" : "end");
     game.setBodyActive(bomb, false);
     bomb.hide();
@@ -154,9 +137,7 @@ void roamerHit(Game& game, Roamer& roamer, std::string_view by, bool destroyable
         game.setBodyActive(roamer.sprite, false);  // it stays visible and travels on, inert
         game.playEffect(Sound::Hurt);
         if (destroyable) {
-            int penalty = 0;
-            for (const auto& row : kBigEnemyPenalties)
-                if (row.difficulty == game.settings.difficulty) penalty = row.points;
+            const int penalty = game.settings.difficulty->bigEnemyPenalty;
             game.setScore(std::max<std::int64_t>(0, game.score() - penalty));
         }
     }
@@ -221,12 +202,12 @@ void toggleBunnyFrame(Game& game, Bunny& bunny) {
 }  // namespace
 
 void buildPond(Game& game) {
-    buildRoamer(game, game.hazards.pond, hazardLook(game.settings.gameTheme).pond, 82, 50, BodyShape::box(34, 20), "pond",
+    buildRoamer(game, game.hazards.pond, hazardArt(game).pond, 82, 50, BodyShape::box(34, 20), "pond",
                 kPondBottom, kPondParkY, false);
 }
 
 void buildBigEnemy(Game& game) {
-    buildRoamer(game, game.hazards.bigEnemy, hazardLook(game.settings.gameTheme).bigEnemy, 94, 94,
+    buildRoamer(game, game.hazards.bigEnemy, hazardArt(game).bigEnemy, 94, 94,
                 BodyShape::box(32, 28), "bigEnemy", kBigEnemyBottom, kBigEnemyParkY, true);
 }
 
@@ -243,18 +224,18 @@ void buildBomb(Game& game) {
 
 void buildBunnies(Game& game) {
     auto& h = game.hazards;
-    h.bunnyCount = game.settings.difficulty == "easy" ? 2 : 3;
-    const auto& look = hazardLook(game.settings.gameTheme);
-    const auto& speeds = bunnySpeeds(game.settings.difficulty);
+    const Difficulty& difficulty = *game.settings.difficulty;
+    h.bunnyCount = difficulty.bunnies;
+    const HazardArt& art = hazardArt(game);
     for (std::size_t i = 0; i < static_cast<std::size_t>(h.bunnyCount); ++i) {
         Bunny& b = h.bunnies[i];
-        b.sprite = game.ctx.display().newSprite(game.group, look.frames[i], 52, 52);
+        b.sprite = game.ctx.display().newSprite(game.group, art.bunnies[i], 52, 52);
         b.sprite.setPosition(game.tables.wideX.next(), kBunnyBuildY[i]);
         b.sprite.setName(kBunnyNames[i]);
         b.framePosition = kBunnyFirstFrame[i];
         b.sprite.setFrame(b.framePosition);
-        b.selfSpeed = i == 2 ? kThirdBunnySpeed : speeds.atBuild;
-        b.dSelfSpeed = speeds.atRespawn;
+        b.selfSpeed = i == 2 ? kThirdBunnySpeed : difficulty.bunnySpeedAtBuild;
+        b.dSelfSpeed = difficulty.bunnySpeedAtRespawn;
         // The enemies act at once, inside the report (delivered after the physics step).
         addHazardBody(game, b.sprite, BodyShape::box(14, 28), true, [&game, i](const CollisionEvent& e) {
             if (game.touchedByPlayer(e)) bunnyHit(game, i);

@@ -4,36 +4,27 @@
 
 #include "engine/display.hpp"
 #include "engine/timers.hpp"
+#include "game/kinds.hpp"
 
 namespace gemwood::game {
 
 struct Game;
 
-// The hopping enemies' art by theme (frame 1 crouched, frame 2 mid-hop); at night all
-// three are the ghost bunny.
-struct BunnyLook {
-    std::string_view theme;
-    std::array<std::array<std::string_view, 2>, 3> frames;
+// The hazards' art in each theme's art column (frame 1 crouched, frame 2 mid-hop); at
+// night all three bunnies are the ghost bunny.
+struct HazardArt {
+    std::array<std::array<std::string_view, 2>, 3> bunnies;
     std::string_view bigEnemy, pond;
 };
-inline constexpr std::array kHazardLooks{
-    BunnyLook{"classic",
-              {{{"bunny1.png", "bunny1-2.png"}, {"bunny2.png", "bunny2-2.png"}, {"bunny3.png", "bunny3-2.png"}}},
-              "bigenemy.png", "pond.png"},
-    BunnyLook{"spook",
-              {{{"bunny1_spook.png", "bunny1-2_spook.png"}, {"bunny1_spook.png", "bunny1-2_spook.png"},
-                {"bunny1_spook.png", "bunny1-2_spook.png"}}},
-              "bigenemy_spook.png", "pond_spook.png"},
-};
+inline constexpr std::array<HazardArt, kThemeArtColumns> kHazardArt{{
+    {{{{"bunny1.png", "bunny1-2.png"}, {"bunny2.png", "bunny2-2.png"}, {"bunny3.png", "bunny3-2.png"}}},
+     "bigenemy.png", "pond.png"},
+    {{{{"bunny1_spook.png", "bunny1-2_spook.png"}, {"bunny1_spook.png", "bunny1-2_spook.png"},
+       {"bunny1_spook.png", "bunny1-2_spook.png"}}},
+     "bigenemy_spook.png", "pond_spook.png"},
+}};
 
-// How fast each hopping enemy goes on its own, by difficulty: the first two at build, and
-// what they take back at each respawn; the third always 0.5.
-struct BunnySpeeds {
-    std::string_view difficulty;
-    double atBuild, atRespawn;
-};
-inline constexpr std::array kBunnySpeeds{BunnySpeeds{"easy", 0.4, -0.4}, BunnySpeeds{"medium", 0.5, -0.5},
-                                         BunnySpeeds{"hard", 0.6, -0.6}};
+// The first two bunnies hop on their own at their difficulty's speeds; the third always at this.
 inline constexpr double kThirdBunnySpeed = 0.5;
 inline constexpr double kResetSelfSpeed = 0.5;
 inline constexpr double kNearPlayerSelfSpeed = 2;
@@ -69,7 +60,7 @@ struct Roamer {
 
 struct Hazards {
     std::array<Bunny, 3> bunnies;
-    int bunnyCount = 3;  // two on easy
+    int bunnyCount = 3;  // as many as the difficulty runs
     engine::Node bomb;
     Roamer bigEnemy, pond;
     bool runEnded = false;  // the run has ended; its one game over is under way

@@ -18,11 +18,6 @@ constexpr std::array<std::string_view, 11> kCharacterImages{
     "0.png", "1.png", "2.png", "3.png", "4.png", "5.png", "6.png", "7.png", "8.png", "9.png", "space.png"};
 constexpr int kBlankFrame = 11;
 
-struct DifficultyText {
-    std::string_view difficulty, label;
-};
-constexpr std::array kDifficultyLabels{DifficultyText{"easy", "Easy"}, DifficultyText{"medium", "Medium"},
-                                       DifficultyText{"hard", "Hard"}};
 
 constexpr double kHalf = 0.5;
 constexpr Color kComboTextColor{213, 213, 213, 255};
@@ -146,7 +141,7 @@ void ScoreCounter::update() {
     }
 }
 
-void Hud::build(engine::Context& ctx, Node group, std::string_view difficulty, std::int64_t bestScore) {
+void Hud::build(engine::Context& ctx, Node group, std::string_view difficultyText, std::int64_t bestScore) {
     auto& d = ctx.display();
     auto named = [](Node n, std::string_view name) {
         n.setName(name);
@@ -181,10 +176,7 @@ void Hud::build(engine::Context& ctx, Node group, std::string_view difficulty, s
 
     borderImage = named(d.newImage(group, "round-border.png", 480, 320), "borderImage");
     borderImage.setPosition(240, 160);
-    std::string_view label;
-    for (const auto& row : kDifficultyLabels)
-        if (row.difficulty == difficulty) label = row.label;
-    difficultyLabel = named(halfScaleText(ctx, group, label, 32, kDifficultyColor), "difficultyLabel");
+    difficultyLabel = named(halfScaleText(ctx, group, difficultyText, 32, kDifficultyColor), "difficultyLabel");
     difficultyLabel.setPosition(460 - difficultyLabel.width() * kHalf / 2, 310);
 
     noticeBanner = named(d.newImage(group, "notification-banner.png", 480, 30), "noticeBanner");

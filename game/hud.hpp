@@ -73,8 +73,9 @@ struct Hud {
     engine::Node gemPopup, starPopup;
     std::int64_t bestLabelValue = -1;  // what bestLabel shows
 
-    // Creates every object but the counter (made first of all by the scene) in drawing order.
-    void build(engine::Context& ctx, engine::Node group, std::string_view difficulty, std::int64_t bestScore);
+    // Creates every object but the counter (made first of all by the scene) in drawing order;
+    // the corner shows `difficultyText`.
+    void build(engine::Context& ctx, engine::Node group, std::string_view difficultyText, std::int64_t bestScore);
 
     // The combo text, icon and box are shown and hidden together.
     void setComboPanelVisible(bool visible);

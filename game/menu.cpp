@@ -14,13 +14,6 @@ using engine::ImageButton;
 using engine::Node;
 using engine::RefPoint;
 
-// The stream each theme runs to; another theme runs without music.
-struct ThemeMusic {
-    std::string_view theme;
-    Sound music;
-};
-constexpr std::array kThemeMusic{ThemeMusic{"classic", Sound::ClassicMusic}, ThemeMusic{"spook", Sound::SpookMusic}};
-
 constexpr double kOffRightX = 720, kBelowY = 600, kParkedButtonY = 625, kCornerButtonOffY = 450;
 constexpr std::string_view kSteeringHint = "No tilt here? Steer with the arrow keys or A and D";
 constexpr std::int64_t kSteeringHintCheckMs = 500;  // how soon the line goes once tilt arrives
@@ -30,9 +23,8 @@ void startThemeMusic(Game& game) {
     audio.stop(game.sounds.musicChannel);
     game.sounds.musicChannel = audio.findFreeChannel();
     audio.setVolume(game.sounds.musicChannel, kMusicVolume);
-    for (const auto& row : kThemeMusic)
-        if (row.theme == game.settings.gameTheme)
-            audio.play(game.sounds[row.music], game.sounds.musicChannel, -1, kMusicFadeInMs);
+    if (const auto music = game.settings.theme->music)
+        audio.play(game.sounds[*music], game.sounds.musicChannel, -1, kMusicFadeInMs);
 }
 
 void onPlayNow(Game& game, ImageButton button) {

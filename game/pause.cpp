@@ -1,14 +1,13 @@
 #include "game/pause.hpp"
 
 #include <cstdio>
+#include <string>
 
 #include "game/game.hpp"
 #include "game/run.hpp"
 
 namespace gemwood::game {
 namespace {
-
-constexpr std::array<std::string_view, 4> kLockMarkNames{"lockMark1", "lockMark2", "lockMark3", "lockMark4"};
 
 // Steps shared by a pause and a suspend; the console line is the pause's own.
 void freeze(Game& game, bool logLevel) {
@@ -25,7 +24,7 @@ void freeze(Game& game, bool logLevel) {
         std::printf("unlocked items: %lld\n", static_cast<long long>(level));
         std::fflush(stdout);
     }
-    if (level >= 0 && level <= 4)
+    if (level >= 0 && level <= kTopUnlockLevel)
         for (std::size_t i = 0; i < p.lockMarks.size(); ++i)
             if (level < static_cast<std::int64_t>(i) + 1) p.lockMarks[i].show();
     ctx.physics().pause();
@@ -71,8 +70,8 @@ void buildPauseOverlay(Game& game) {
     p.overlay.hide();
     for (std::size_t i = 0; i < p.lockMarks.size(); ++i) {
         p.lockMarks[i] = d.newImage(game.group, "locked-pickup.png", 30, 30);
-        p.lockMarks[i].setPosition(kLockMarkPositions[i].x, kLockMarkPositions[i].y);
-        p.lockMarks[i].setName(kLockMarkNames[i]);
+        p.lockMarks[i].setPosition(kPowerUps[i].lockMark.x, kPowerUps[i].lockMark.y);
+        p.lockMarks[i].setName("lockMark" + std::to_string(i + 1));
         p.lockMarks[i].hide();
     }
 }

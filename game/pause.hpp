@@ -4,14 +4,11 @@
 #include "engine/display.hpp"
 #include "engine/input.hpp"
 #include "engine/physics.hpp"
+#include "game/powerups.hpp"
 
 namespace gemwood::game {
 
 struct Game;
-
-// Where the lock marks stand over the pause overlay's four power-up icons, in the order
-// the levels unlock them; mark n shows while the level is below n.
-inline constexpr std::array<engine::Point, 4> kLockMarkPositions{{{120, 209}, {273, 209}, {120, 250}, {273, 252}}};
 
 // The open pause zone: a touch on its border lines is outside.
 inline constexpr double kPauseZoneLeft = 50, kPauseZoneRight = 430, kPauseZoneTop = 50, kPauseZoneBottom = 270;
@@ -21,7 +18,7 @@ bool inPauseZone(double x, double y);
 // everything of the scene, and resume hides all of them again.
 struct Pause {
     engine::Node overlay;
-    std::array<engine::Node, 4> lockMarks;
+    std::array<engine::Node, kPowerUps.size()> lockMarks;  // mark n shows while the level is below n
     bool listening = false;  // the pause touch listener is registered
 };
 

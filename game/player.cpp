@@ -1,16 +1,8 @@
 #include "game/player.hpp"
 
-#include <algorithm>
-
 #include "game/game.hpp"
 
 namespace gemwood::game {
-
-const CharacterLook& characterLook(std::string_view gameChar) {
-    const auto it = std::find_if(kCharacterLooks.begin(), kCharacterLooks.end(),
-                                 [&](const CharacterLook& c) { return c.gameChar == gameChar; });
-    return it == kCharacterLooks.end() ? kCharacterLooks.front() : *it;
-}
 
 int tiltSpeedFor(std::string_view level) {
     if (level.size() == 1 && level[0] >= '1' && level[0] <= '5') return kTiltSpeedByLevel[level[0] - '1'];
@@ -25,16 +17,14 @@ void buildPlayer(Game& game) {
     p.electroBubble.hide();
     p.electroBubble.setName("electroBubble");
 
-    const CharacterLook& look = characterLook(game.settings.gameChar);
-    const bool spook = game.settings.gameTheme == "spook";
-    const double size = spook ? look.spookSize : look.classicSize;
-    const auto& frames = spook ? look.spook : look.classic;
-    p.sprite = d.newSprite(game.group, frames, size, size);
+    const Character& character = *game.settings.character;
+    const CharacterArt& art = character.art[game.settings.theme->art];
+    p.sprite = d.newSprite(game.group, art.frames, art.size, art.size);
     p.sprite.setPosition(kPlayerX, kPlayerY);
     p.sprite.setName("player");
     p.speed = tiltSpeedFor(game.settings.tiltSpeed);
     game.ctx.physics().addBody(p.sprite, engine::BodyType::Kinematic,
-                               engine::BodyShape::polygon({look.body.begin(), look.body.end()}), kPlayerFilter, {});
+                               engine::BodyShape::polygon({character.body.begin(), character.body.end()}), kPlayerFilter, {});
     game.ctx.every(kPlayerAnimMs, [&game] { toggleFrame(game); });
 }
 

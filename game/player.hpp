@@ -11,31 +11,6 @@ namespace gemwood::game {
 
 struct Game;
 
-// A character's two running frames in each theme, their drawn sizes and its body.
-struct CharacterLook {
-    std::string_view gameChar;
-    std::array<std::string_view, 2> classic;
-    double classicSize;
-    std::array<std::string_view, 2> spook;
-    double spookSize;
-    std::array<engine::Point, 4> body;  // corners of the body's rectangle, centred
-};
-inline constexpr std::array kCharacterLooks{
-    CharacterLook{"d", {"dash-left.png", "dash-right.png"}, 46, {"dash-left_spook.png", "dash-right_spook.png"}, 46,
-                  {{{-9, -18}, {9, -18}, {9, 18}, {-9, 18}}}},
-    CharacterLook{"ms. d", {"girldash-left.png", "girldash-right.png"}, 46,
-                  {"girldash-left_spook.png", "girldash-right_spook.png"}, 52,
-                  {{{-9, -18}, {9, -18}, {9, 18}, {-9, 18}}}},
-    CharacterLook{"purple moe", {"purplemoe-left.png", "purplemoe-right.png"}, 52,
-                  {"purplemoe-left_spook.png", "purplemoe-right_spook.png"}, 52,
-                  {{{-8, -17}, {8, -17}, {8, 17}, {-8, 17}}}},
-    CharacterLook{"green horn", {"greenhorn-left.png", "greenhorn-right.png"}, 52,
-                  {"greenhorn-left_spook.png", "greenhorn-right_spook.png"}, 52,
-                  {{{-8, -19}, {8, -19}, {8, 19}, {-8, 19}}}},
-};
-// A character the game does not know (a hand-edited file) looks and collides like "d".
-const CharacterLook& characterLook(std::string_view gameChar);
-
 // Tilt sensitivity by level "1" to "5"; any other text gets the middle one.
 inline constexpr std::array<int, 5> kTiltSpeedByLevel{19, 22, 25, 32, 37};
 inline constexpr int kTiltSpeedFallback = 25;

@@ -4,6 +4,7 @@
 
 #include "engine/random.hpp"
 #include "engine/trace.hpp"
+#include "game/powerups.hpp"
 
 namespace gemwood::game {
 
@@ -36,7 +37,7 @@ private:
 struct RandomTables {
     RandomTable<20> wideX{1, 479};
     RandomTable<15> laneX{70, 410};
-    RandomTable<20> kindRoll{1, 4};
+    RandomTable<20> kindRoll{1, kRollSides};
 
     void refill(engine::Random& random) {
         wideX.refill(random);

@@ -54,7 +54,7 @@ constexpr std::array<std::string_view, 10> kResultsImages{
 
 void preloadResultsArt(Game& game) {
     for (std::string_view image : kResultsImages) game.ctx.display().preload(image);
-    for (std::string_view image : kUnlockAnnouncements) game.ctx.display().preload(image);
+    for (const PowerUp& powerUp : kPowerUps) game.ctx.display().preload(powerUp.announcement);
 }
 
 namespace {
@@ -140,18 +140,13 @@ void showResults(Game& game, std::string_view announcement) {
 
 }  // namespace
 
-std::string_view unlockAnnouncementFor(std::int64_t before, std::int64_t now) {
-    if (before < 0 || before > 3 || now <= before || now > 4) return {};
-    return kUnlockAnnouncements[static_cast<std::size_t>(now - 1)];
-}
-
 void writeRecords(Game& game) {
     Results& r = game.results;
     if (r.recordsWritten) return;
     r.recordsWritten = true;
     Settings& s = game.settings;
     auto& values = game.services.values;
-    const auto& files = storage::recordFilesFor(s.difficulty);
+    const storage::RecordFiles& files = *s.difficulty->records;
     const std::int64_t score = game.score();
     // The new values are in the settings before the files are written, so a run started
     // with try again compares against them.

@@ -9,9 +9,6 @@ namespace gemwood::game {
 
 struct Game;
 
-// The image that announces what a run unlocked, by the level now (only the latest is shown).
-inline constexpr std::array<std::string_view, 4> kUnlockAnnouncements{
-    "unlocked-fire.png", "unlocked-invisible.png", "unlocked-electro.png", "unlocked-heart.png"};
 inline constexpr std::int64_t kAnnouncementMs = 4000;
 
 // The results panel, built at the first game over of the scene and reused after.
@@ -26,9 +23,6 @@ struct Results {
 // Decodes the results' and the announcements' art with the scene, so that a game over
 // decodes nothing.
 void preloadResultsArt(Game& game);
-
-// The image a run that started at `before` and stands at `now` announces, or empty.
-std::string_view unlockAnnouncementFor(std::int64_t before, std::int64_t now);
 
 // The end of a run: freeze, stop the run's sounds, hide the HUD, announce, then the results.
 void gameOver(Game& game);

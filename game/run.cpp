@@ -6,8 +6,6 @@ namespace gemwood::game {
 namespace {
 
 constexpr engine::Color kNoticedBestColor{234, 63, 168, 255};
-constexpr engine::Color kSpookLabelColor{255, 255, 255, 255};
-constexpr engine::Color kClassicLabelColor{0, 0, 0, 255};
 
 void highScoreStep(Game& game) {
     auto& run = game.run;
@@ -39,13 +37,6 @@ void startPlay(Game& game) {
 }
 
 }  // namespace
-
-std::int64_t unlockLevelFor(std::int64_t level, std::int64_t score) {
-    if (level >= 4) return level;
-    for (const auto& t : kUnlockThresholds)
-        if (t.level > level && score >= t.score) return t.level;
-    return level;
-}
 
 void runFrame(Game& game) {
     auto& run = game.run;
@@ -92,7 +83,7 @@ void resetRun(Game& game) {
     game.hud.heart1.setAlpha(1);
     game.settings.gameMoveSpeed = game.settings.defaultMoveSpeed;  // also undoes the menu's slow scrolling
     game.settings.oldUnlocked = game.settings.unlockedItems;
-    game.hud.setBestLabelColor(game.settings.gameTheme == "spook" ? kSpookLabelColor : kClassicLabelColor);
+    game.hud.setBestLabelColor(game.settings.theme->bestLabel);
     game.tables.refill(ctx.random());
     resetStrips(game);
     resetPlayer(game);

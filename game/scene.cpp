@@ -64,7 +64,7 @@ private:
         buildBigEnemy(g);
         buildBunnies(g);
         buildTrees(g);
-        g.hud.build(ctx, g.group, g.settings.difficulty, g.settings.bestScore);
+        g.hud.build(ctx, g.group, g.settings.difficulty->label, g.settings.bestScore);
         buildMenu(g);
         buildPauseOverlay(g);
         buildPoofs(g);
@@ -106,7 +106,7 @@ engine::Json Game::state() const {
         {"gameTheme", s.gameTheme}, {"gameChar", s.gameChar}, {"tiltSpeed", s.tiltSpeed},
         {"defaultMoveSpeed", s.defaultMoveSpeed}, {"gameMoveSpeed", s.gameMoveSpeed}, {"soundsOn", s.soundsOn},
         {"musicOn", s.musicOn}, {"bestScore", s.bestScore}, {"lifeGems", s.lifeGems}, {"highCombo", s.highCombo},
-        {"unlockedItems", s.unlockedItems}, {"oldUnlocked", s.oldUnlocked}, {"difficulty", s.difficulty},
+        {"unlockedItems", s.unlockedItems}, {"oldUnlocked", s.oldUnlocked}, {"difficulty", s.difficulty->name},
         {"isDevice", isDevice}, {"isPlaying", r.isPlaying}, {"isAttract", r.isAttract},
         {"highScoreNoticed", r.highScoreNoticed}, {"hearts", r.hearts}, {"combo", r.combo}, {"runGems", r.runGems},
         {"runBestCombo", r.runBestCombo}, {"treeCycles", r.treeCycles}, {"pickupCounter", r.pickupCounter},
@@ -120,7 +120,7 @@ engine::Json Game::state() const {
         {"musicChannel", sounds.musicChannel}, {"footstepsChannel", sounds.footstepsChannel},
         {"starOnTheMove", collectibles.starOnTheMove}, {"powerUpOnTheMove", collectibles.powerUpOnTheMove},
         {"checkpointOnTheMove", collectibles.checkpointOnTheMove},
-        {"powerUpKind", powerUpName(collectibles.powerUpKind)}};
+        {"powerUpKind", kPowerUps[collectibles.powerUpKind].name}};
     engine::Json bunnies = engine::Json::array();
     for (int i = 0; i < hazards.bunnyCount; ++i) {
         const Bunny& b = hazards.bunnies[static_cast<std::size_t>(i)];

@@ -8,22 +8,38 @@
 
 namespace gemwood::game {
 
-const DifficultyRow& difficultyFor(std::string_view stored) {
-    const auto it = std::find_if(kDifficultyTable.begin(), kDifficultyTable.end(),
-                                 [&](const DifficultyRow& row) { return row.stored == stored; });
-    return it == kDifficultyTable.end() ? kUnknownDifficulty : *it;
+namespace {
+
+// The row of `table` whose `field` is `text`, else `fallback`.
+template <typename Row, std::size_t N>
+const Row& rowFor(const std::array<Row, N>& table, std::string_view Row::*field, std::string_view text,
+                  const Row& fallback) {
+    const auto it = std::find_if(table.begin(), table.end(), [&](const Row& row) { return row.*field == text; });
+    return it == table.end() ? fallback : *it;
+}
+
+}  // namespace
+
+const Difficulty& difficultyFor(std::string_view stored) {
+    return rowFor(kDifficulties, &Difficulty::stored, stored, kDifficulties[1]);
+}
+
+const Theme& themeFor(std::string_view name) { return rowFor(kThemes, &Theme::name, name, kUnknownTheme); }
+
+const Character& characterFor(std::string_view name) {
+    return rowFor(kCharacters, &Character::name, name, kCharacters.front());
 }
 
 void loadSettings(Settings& settings, storage::ValueFiles& values) {
     namespace files = storage;
-    const DifficultyRow& row = difficultyFor(values.read(files::kDifficultyFile));
-    settings.difficulty = row.difficulty;
-    settings.defaultMoveSpeed = row.moveSpeed;
-    settings.gameMoveSpeed = row.moveSpeed;
-    std::printf("difficulty: %s\n", settings.difficulty.c_str());
+    const Difficulty& difficulty = difficultyFor(values.read(files::kDifficultyFile));
+    settings.difficulty = &difficulty;
+    settings.defaultMoveSpeed = difficulty.moveSpeed;
+    settings.gameMoveSpeed = difficulty.moveSpeed;
+    std::printf("difficulty: %.*s\n", static_cast<int>(difficulty.name.size()), difficulty.name.data());
     std::fflush(stdout);
 
-    const auto& records = files::recordFilesFor(settings.difficulty);
+    const storage::RecordFiles& records = *difficulty.records;
     settings.bestScore = storage::parseRecord(values.read(records.bestScore));
     settings.lifeGems = storage::parseRecord(values.read(records.lifeGems));
     settings.highCombo = storage::parseRecord(values.read(records.highCombo));
@@ -49,6 +65,8 @@ void loadSettings(Settings& settings, storage::ValueFiles& values) {
     if (theme == "0") values.write(files::kThemeFile, "classic");
     settings.gameChar = character == "0" ? "d" : character;
     if (character == "0") values.write(files::kCharacterFile, "d");
+    settings.theme = &themeFor(settings.gameTheme);
+    settings.character = &characterFor(settings.gameChar);
 }
 
 }  // namespace gemwood::game

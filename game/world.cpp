@@ -1,20 +1,12 @@
 #include "game/world.hpp"
 
-#include <algorithm>
-
 #include "game/game.hpp"
 
 namespace gemwood::game {
 
-const SceneryImages& sceneryImages(std::string_view theme) {
-    const auto it = std::find_if(kSceneryImages.begin(), kSceneryImages.end(),
-                                 [&](const SceneryImages& s) { return s.theme == theme; });
-    return it == kSceneryImages.end() ? kSceneryImages.front() : *it;
-}
-
 void buildBackground(Game& game) {
     auto& s = game.scenery;
-    const SceneryImages& images = sceneryImages(game.settings.gameTheme);
+    const Theme& images = *game.settings.theme;
     game.ctx.device().setBackdrop(images.backdrop);
     s.background = game.ctx.display().newImage(game.group, images.background, 480, 320);
     s.background.setPosition(240, 160);
@@ -22,7 +14,7 @@ void buildBackground(Game& game) {
 }
 
 void buildGrass(Game& game) {
-    const auto& images = sceneryImages(game.settings.gameTheme);
+    const Theme& images = *game.settings.theme;
     static constexpr std::array<std::string_view, 3> kNames{"grass1", "grass2", "grass3"};
     for (std::size_t i = 0; i < game.scenery.tufts.size(); ++i) {
         engine::Node tuft = game.ctx.display().newImage(game.group, images.grass[i], kTuftW, kTuftH);
@@ -33,7 +25,7 @@ void buildGrass(Game& game) {
 }
 
 void buildTrees(Game& game) {
-    const auto& images = sceneryImages(game.settings.gameTheme);
+    const Theme& images = *game.settings.theme;
     for (std::size_t i = 0; i < kTreeStrips.size(); ++i) {
         const TreeStrip& strip = kTreeStrips[i];
         engine::Node n = game.ctx.display().newImage(game.group, strip.left ? images.treesLeft : images.treesRight,
@@ -61,7 +53,7 @@ void moveTrees(Game& game) {
     for (auto& strip : game.scenery.strips) strip.setY(strip.y() - speed);
     auto& run = game.run;
     auto& [left1, left2, right1, right2] = game.scenery.strips;
-    const bool easy = game.settings.difficulty == "easy";
+    const int wrapPoints = game.settings.difficulty->wrapPoints;
 
     // The overshoot past the wrap line is dropped on purpose: the strips drift apart a little
     // over a run, which keeps the forest from looking tiled.
@@ -74,13 +66,13 @@ void moveTrees(Game& game) {
         ++run.bigEnemyCounter;
         ++run.pondCounter;
         scheduleSpawns(game);
-        if (easy) game.addScore(kEasyWrapPoints);
+        if (wrapPoints != 0) game.addScore(wrapPoints);
         if (game.player.isInvisible) countInvincibility(game);
         if (run.combo < 2) game.hud.setComboPanelVisible(false);
     }
     if (left2.y() > kStripWrapY) {
         left2.setY(kStripParkY);
-        if (easy) game.addScore(kEasyWrapPoints);
+        if (wrapPoints != 0) game.addScore(wrapPoints);
         if (run.combo < 2) game.hud.setComboPanelVisible(false);
     }
     if (right1.y() > kStripWrapY) right1.setY(kStripParkY);

@@ -8,22 +8,6 @@ namespace gemwood::game {
 
 struct Game;
 
-// The images of the scenery by theme; a theme the game does not know uses the classic ones.
-struct SceneryImages {
-    std::string_view theme;
-    std::string_view background;
-    std::string_view treesLeft, treesRight;
-    std::array<std::string_view, 3> grass;
-    engine::Color backdrop;  // the darkest of the theme's trees, for the bars around the picture
-};
-inline constexpr std::array kSceneryImages{
-    SceneryImages{"classic", "background-standard.png", "trees-left.png", "trees-right.png",
-                  {"grass-f1.png", "grass-f2.png", "grass-f3.png"}, engine::Color{0x2E, 0x21, 0x18, 255}},
-    SceneryImages{"spook", "background_spook.png", "trees-left_spook.png", "trees-right_spook.png",
-                  {"grass-f1_spook.png", "grass-f2_spook.png", "grass-f3_spook.png"}, engine::Color{0x0D, 0x0A, 0x1E, 255}},
-};
-const SceneryImages& sceneryImages(std::string_view theme);
-
 // The four side strips: where they stand when the scene is built and when a run is reset.
 struct TreeStrip {
     std::string_view name;
@@ -46,7 +30,6 @@ inline constexpr std::array<double, 3> kTuftResetY{350, 500, 650};
 inline constexpr double kTuftBottom = 356;
 inline constexpr double kTuftParkY = -30;
 
-inline constexpr int kEasyWrapPoints = 25;
 inline constexpr double kAttractSpeedFactor = 0.4;
 
 // The scenery: the still background, three grass tufts and four tree strips.

@@ -33,12 +33,6 @@ inline constexpr RecordFiles kEasyRecords{
 inline constexpr RecordFiles kSharedRecords{
     "TiMQGcpCZv.data", "SadzCtDWmK.data", "UVIMSPUuCb.data", "nxMzUBnOeN.data"};
 
-// The record group of a difficulty as stored in difficulty.data: "easy" has its own records,
-// every other difficulty (including an unknown one) uses the shared group.
-[[nodiscard]] constexpr const RecordFiles& recordFilesFor(std::string_view difficulty) {
-    return difficulty == "easy" ? kEasyRecords : kSharedRecords;
-}
-
 // Every value file the game uses, for tools and checks that go over all of them.
 inline constexpr std::array<std::string_view, 15> kAllValueFiles{
     kRatingFile, kDifficultyFile, kTiltFile, kMusicFile, kSoundFile, kThemeFile, kCharacterFile,

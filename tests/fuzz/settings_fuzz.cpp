@@ -127,11 +127,11 @@ void checkSettings(const Load& l) {
         return it->second.text;
     };
     const auto& row = gemwood::game::difficultyFor(textOf(storage::kDifficultyFile));
-    check(s.difficulty == row.difficulty, "the difficulty follows difficulty.data");
+    check(s.difficulty == &row, "the difficulty follows difficulty.data");
     check(s.defaultMoveSpeed == row.moveSpeed && s.gameMoveSpeed == row.moveSpeed, "the speeds follow the difficulty");
     check(s.defaultMoveSpeed < 0, "the world scrolls down");
 
-    const auto& group = storage::recordFilesFor(s.difficulty);
+    const auto& group = *s.difficulty->records;
     const auto& other = &group == &storage::kEasyRecords ? storage::kSharedRecords : storage::kEasyRecords;
     check(s.bestScore == storage::parseRecord(textOf(group.bestScore)), "best score is the record's number");
     check(s.lifeGems == storage::parseRecord(textOf(group.lifeGems)), "gems are the record's number");

@@ -4,6 +4,7 @@
 #include "game/collectibles.hpp"
 #include "game/hud.hpp"
 #include "game/player.hpp"
+#include "game/powerups.hpp"
 #include "game/results.hpp"
 #include "game/run.hpp"
 #include "game/settings.hpp"
@@ -48,35 +49,59 @@ TEST(Rules, TiltSpeedAndCharacterFallbacks) {
     EXPECT_EQ(game::tiltSpeedFor("4"), 32);
     EXPECT_EQ(game::tiltSpeedFor("6"), 25);
     EXPECT_EQ(game::tiltSpeedFor("33"), 25);
-    EXPECT_EQ(game::characterLook("green horn").body[0].y, -19);
-    EXPECT_EQ(game::characterLook("zebra").gameChar, "d");
-    EXPECT_EQ(game::difficultyFor("2").difficulty, "hard");
+}
+
+TEST(Rules, ChoicesResolveToTheirRowsAndUnknownTextsWhereTheyAlwaysWent) {
+    struct DifficultyCase {
+        const char* stored;
+        const char* name;
+        const storage::RecordFiles* records;
+    };
+    const DifficultyCase difficulties[] = {{"0", "medium", &storage::kSharedRecords}, {"1", "easy", &storage::kEasyRecords},
+                                           {"2", "hard", &storage::kSharedRecords},   {"x", "easy", &storage::kEasyRecords},
+                                           {"", "easy", &storage::kEasyRecords},      {"easy", "easy", &storage::kEasyRecords}};
+    for (const auto& c : difficulties) {
+        const game::Difficulty& row = game::difficultyFor(c.stored);
+        EXPECT_EQ(row.name, c.name) << c.stored;
+        EXPECT_EQ(row.records, c.records) << c.stored;
+    }
+    // An unknown difficulty scrolls down at easy's speed, never up.
     EXPECT_DOUBLE_EQ(game::difficultyFor("x").moveSpeed, -7.3);
+
+    EXPECT_EQ(game::themeFor("spook").art, 1u);
+    EXPECT_TRUE(game::themeFor("classic").music.has_value());
+    // An unknown theme wears the classic art but plays no music.
+    const game::Theme& unknown = game::themeFor("Spook");
+    EXPECT_EQ(unknown.art, 0u);
+    EXPECT_EQ(unknown.background, game::themeFor("classic").background);
+    EXPECT_FALSE(unknown.music.has_value());
+
+    EXPECT_EQ(game::characterFor("green horn").body[0].y, -19);
+    EXPECT_EQ(game::characterFor("zebra").name, "d");
 }
 
 TEST(Rules, PowerUpKindByUnlockLevelAndRoll) {
-    using game::PowerUpKind;
-    struct Case {
-        std::int64_t level;
-        int roll, hearts;
-        bool changes;
-        PowerUpKind kind;
-        bool advances;
-    };
-    const Case cases[] = {
-        {0, 3, 2, false, PowerUpKind::Fire, false},     {5, 3, 2, false, PowerUpKind::Fire, false},
-        {1, 4, 2, true, PowerUpKind::Fire, false},      {2, 2, 2, true, PowerUpKind::Fire, true},
-        {2, 3, 2, true, PowerUpKind::Invisible, true},  {3, 2, 2, true, PowerUpKind::Invisible, true},
-        {3, 4, 1, true, PowerUpKind::Electro, true},    {4, 3, 2, true, PowerUpKind::Electro, true},
-        {4, 4, 2, true, PowerUpKind::Fire, true},       {4, 4, 1, true, PowerUpKind::Heart, true},
-    };
-    for (const auto& c : cases) {
-        const auto choice = game::powerUpKindFor(c.level, c.roll, c.hearts);
-        EXPECT_EQ(choice.changes, c.changes) << c.level << "/" << c.roll;
-        if (c.changes) {
-            EXPECT_EQ(choice.kind, c.kind) << c.level << "/" << c.roll;
+    // The kind each roll 1..4 gives at each unlock level 1..4, with a heart missing; with
+    // both hearts the heart becomes fire.
+    const char* const grid[4][4] = {{"fire", "fire", "fire", "fire"},
+                                    {"fire", "fire", "invisible", "invisible"},
+                                    {"fire", "invisible", "electro", "electro"},
+                                    {"fire", "invisible", "electro", "heart"}};
+    for (int level = 1; level <= 4; ++level) {
+        for (int roll = 1; roll <= 4; ++roll) {
+            const auto choice = game::powerUpKindFor(level, roll, 1);
+            ASSERT_TRUE(choice.changes) << level << "/" << roll;
+            EXPECT_EQ(game::kPowerUps[choice.kind].name, grid[level - 1][roll - 1]) << level << "/" << roll;
+            // Only once there is a choice is the roll used up.
+            EXPECT_EQ(choice.advancesRoll, level > 1) << level << "/" << roll;
         }
-        EXPECT_EQ(choice.advancesRoll, c.advances) << c.level << "/" << c.roll;
+    }
+    EXPECT_EQ(game::kPowerUps[game::powerUpKindFor(4, 4, 2).kind].name, "fire");
+    // No level unlocked, a level from a hand-edited file beyond the top, or a roll off the die.
+    for (const auto& [level, roll] : {std::pair{0, 3}, std::pair{5, 3}, std::pair{-2, 1}, std::pair{2, 0}, std::pair{2, 5}}) {
+        const auto choice = game::powerUpKindFor(level, roll, 2);
+        EXPECT_FALSE(choice.changes) << level << "/" << roll;
+        EXPECT_FALSE(choice.advancesRoll) << level << "/" << roll;
     }
 }
 
@@ -86,13 +111,13 @@ TEST(Rules, CheckpointBonusesAndSlowing) {
     EXPECT_EQ(game::checkpointBonus(5), 6000);
     EXPECT_EQ(game::checkpointBonus(6), 9000);
     double hard = -8.1;
-    for (int i = 0; i < 3; ++i) hard = game::speedAfterCheckpoint(hard, "hard");
+    for (int i = 0; i < 3; ++i) hard = game::speedAfterCheckpoint(hard, game::difficultyFor("2"));
     EXPECT_NEAR(hard, -6.6, 1e-9);
-    EXPECT_NEAR(game::speedAfterCheckpoint(-7.3, "easy"), -7.1, 1e-12);
-    EXPECT_NEAR(game::speedAfterCheckpoint(-7.7, "medium"), -7.3, 1e-12);
+    EXPECT_NEAR(game::speedAfterCheckpoint(-7.3, game::difficultyFor("1")), -7.1, 1e-12);
+    EXPECT_NEAR(game::speedAfterCheckpoint(-7.7, game::difficultyFor("0")), -7.3, 1e-12);
     // Never nearer to zero than 2 units a frame: a long run keeps scrolling down.
     double medium = -7.7;
-    for (int i = 0; i < 40; ++i) medium = game::speedAfterCheckpoint(medium, "medium");
+    for (int i = 0; i < 40; ++i) medium = game::speedAfterCheckpoint(medium, game::difficultyFor("0"));
     EXPECT_LE(medium, -2.0);
     EXPECT_GT(medium, -2.4);
 }

@@ -102,7 +102,7 @@ void countLaunch(ValueFiles& values) {
 // The records a game over writes: the best score and combo when beaten, the gems and the
 // unlocked kinds always.
 void gameOver(game::Settings& s, ValueFiles& values, const Outcome& run) {
-    const RecordFiles& files = recordFilesFor(s.difficulty);
+    const RecordFiles& files = *s.difficulty->records;
     if (s.bestScore < run.score) {
         s.bestScore = run.score;
         values.write(files.bestScore, formatRecord(s.bestScore));
