@@ -1,9 +1,11 @@
 #include "app/autoplay.hpp"
-#include "services/scene_names.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+#include "game/hazards.hpp"
+#include "services/scene_names.hpp"
 
 namespace gemwood::app {
 namespace {
@@ -15,7 +17,6 @@ constexpr std::int64_t kAfterTapMs = 300;
 constexpr double kSteerGain = 0.012;  // g per unit of distance: converges without overshoot
 constexpr double kMaxTilt = 0.35;
 constexpr std::array<std::string_view, 4> kCollectibles{"gem1", "gem2", "star", "powerUp"};
-constexpr std::array<std::string_view, 6> kHazards{"bunny1", "bunny2", "bunny3", "bomb", "bigEnemy", "pond"};
 
 struct Seen {
     bool visible = false;
@@ -159,7 +160,8 @@ void Autoplay::steer(engine::Engine& e) {
         for (const auto& name : options_.seek) consider(name);
 
     // Keep out of the way of what is about to run into the player.
-    for (auto name : kHazards) {
+    for (const game::HazardKind& kind : game::kHazardKinds) {
+        const std::string_view name = kind.name;
         if (seeks(options_, name)) continue;
         const Seen h = look(e, name);
         if (!h.visible) continue;

@@ -210,24 +210,26 @@ void moveCheckpoint(Game& game) {
     }
 }
 
-void launchPowerUp(Game& game) {
+void launchCollectibles(Game& game, Spawn spawn) {
     auto& c = game.collectibles;
-    c.powerUp.setPosition(game.tables.laneX.next(), kPowerUpParkY);
-    c.powerUpOnTheMove = true;
-}
-
-void launchCheckpoint(Game& game) {
-    auto& c = game.collectibles;
-    c.checkpoint.setPosition(kCheckpointX, kCheckpointParkY);
-    c.checkpointOnTheMove = true;
-    c.checkpoint.show();
-    game.setBodyActive(c.checkpoint, true);
-}
-
-void launchStar(Game& game) {
-    auto& c = game.collectibles;
-    c.star.setPosition(game.tables.laneX.next(), kStarParkY);
-    c.starOnTheMove = true;
+    switch (spawn) {
+        case Spawn::PowerUp:
+            c.powerUp.setPosition(game.tables.laneX.next(), kPowerUpParkY);
+            c.powerUpOnTheMove = true;
+            return;
+        case Spawn::Checkpoint:
+            c.checkpoint.setPosition(kCheckpointX, kCheckpointParkY);
+            c.checkpointOnTheMove = true;
+            c.checkpoint.show();
+            game.setBodyActive(c.checkpoint, true);
+            return;
+        case Spawn::Star:
+            c.star.setPosition(game.tables.laneX.next(), kStarParkY);
+            c.starOnTheMove = true;
+            return;
+        case Spawn::BigEnemy:
+        case Spawn::Pond: return;
+    }
 }
 
 void rollPowerUpKind(Game& game) {

@@ -6,6 +6,7 @@
 #include "engine/physics.hpp"
 #include "game/kinds.hpp"
 #include "game/powerups.hpp"
+#include "game/run_state.hpp"
 
 namespace gemwood::game {
 
@@ -41,9 +42,8 @@ void moveGems(Game& game);
 void movePowerUp(Game& game);
 void moveCheckpoint(Game& game);
 void moveStar(Game& game);
-void launchPowerUp(Game& game);
-void launchCheckpoint(Game& game);
-void launchStar(Game& game);
+// Sets off the collectible of `spawn` (the power-up, the checkpoint or the star), if it is one.
+void launchCollectibles(Game& game, Spawn spawn);
 // Sets the power-up's next kind from the unlock level and the kind roll.
 void rollPowerUpKind(Game& game);
 

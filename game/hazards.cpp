@@ -1,6 +1,7 @@
 #include "game/hazards.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "game/game.hpp"
 #include "game/results.hpp"
@@ -17,9 +18,6 @@ constexpr std::array<std::string_view, 10> kPoofFrames{"poof-f1.png", "poof-f1.p
                                                        "poof-f3.png", "poof-f3.png", "poof-f4.png", "poof-f4.png",
                                                        "poof-f5.png", "poof-f5.png"};
 constexpr double kPoofSize = 64;
-constexpr std::array<std::string_view, 3> kBunnyNames{"bunny1", "bunny2", "bunny3"};
-
-const HazardArt& hazardArt(const Game& game) { return kHazardArt[game.settings.theme->art]; }
 
 enum class Protection { None, Invincible, DestroyOnContact };
 Protection protectionOf(const Player& p) {
@@ -68,45 +66,43 @@ void traceHeartHit(Game& game, std::string_view by) {
     if (game.run.hearts > 0) traceHit(game, by, game.run.hearts >= 2 ? "heart" : "end");
 }
 
-void destroyOnContact(Game& game, Node hazard, std::string_view by, int points) {
-    traceHit(game, by, "destroyed");
+void destroyOnContact(Game& game, const HazardKind& kind, Node hazard) {
+    traceHit(game, kind.name, "destroyed");
     game.playEffect(Sound::Bomb);
     game.setBodyActive(hazard, false);
     hazard.hide();
-    game.addScore(points);
+    game.addScore(kind.destroyedPoints);
     playPoof(game, hazard.x(), hazard.y());
 }
 
-void bunnyHit(Game& game, std::size_t i) {
-    Node sprite = game.hazards.bunnies[i].sprite;
+void hopHit(Game& game, const HazardKind& kind, Hazard& hazard) {
     switch (protectionOf(game.player)) {
-        case Protection::Invincible: traceHit(game, kBunnyNames[i], "absorbed"); return;
-        case Protection::DestroyOnContact: destroyOnContact(game, sprite, kBunnyNames[i], kDestroyedBunnyPoints); return;
+        case Protection::Invincible: traceHit(game, kind.name, "absorbed"); return;
+        case Protection::DestroyOnContact: destroyOnContact(game, kind, hazard.sprite); return;
         case Protection::None:
-            traceHeartHit(game, kBunnyNames[i]);
+            traceHeartHit(game, kind.name);
             if (game.run.hearts >= 2) {
                 game.playEffect(Sound::Hurt);
-                game.setBodyActive(sprite, false);  // it stays visible and keeps moving
+                game.setBodyActive(hazard.sprite, false);  // it stays visible and keeps moving
             }
             loseHeart(game);
             return;
     }
 }
 
-void bombHit(Game& game) {
-    Node bomb = game.hazards.bomb;
+void bombHit(Game& game, const HazardKind& kind, Hazard& hazard) {
+    Node bomb = hazard.sprite;
     switch (protectionOf(game.player)) {
-        case Protection::Invincible: traceHit(game, "bomb", "absorbed"); return;
-        case Protection::DestroyOnContact: destroyOnContact(game, bomb, "bomb", kDestroyedBunnyPoints); return;
+        case Protection::Invincible: traceHit(game, kind.name, "absorbed"); return;
+        case Protection::DestroyOnContact: destroyOnContact(game, kind, bomb); return;
         case Protection::None: break;
     }
     const bool oneHeartOnly = game.settings.difficulty->bombTakesOneHeart && game.run.hearts >= 2;
-    traceHit(game, "bomb", oneHeartOnly ? "heart" : "end");
+    traceHit(game, kind.name, oneHeartOnly ? "heart" : "end");
     game.setBodyActive(bomb, false);
     bomb.hide();
     game.playEffect(Sound::Bomb);
     playPoof(game, bomb.x(), bomb.y());
-    // On easy the bomb takes one heart like the others; on the harder difficulties all.
     if (oneHeartOnly) {
         loseFirstHeart(game);
         game.player.sprite.show();
@@ -117,60 +113,115 @@ void bombHit(Game& game) {
     if (game.run.hearts <= 0) endRun(game);
 }
 
-void roamerHit(Game& game, Roamer& roamer, std::string_view by, bool destroyable) {
+void roamHit(Game& game, const HazardKind& kind, Hazard& hazard) {
     const Protection protection = protectionOf(game.player);
     if (protection == Protection::Invincible) {
-        traceHit(game, by, "absorbed");
+        traceHit(game, kind.name, "absorbed");
         return;
     }
-    if (protection == Protection::DestroyOnContact && destroyable) {
-        roamer.onTheMove = false;
-        roamer.isDestroyed = true;
-        destroyOnContact(game, roamer.sprite, by, kDestroyedBigEnemyPoints);
+    if (protection == Protection::DestroyOnContact && kind.destroyedPoints > 0) {
+        hazard.onTheMove = false;
+        hazard.isDestroyed = true;
+        destroyOnContact(game, kind, hazard.sprite);
         return;
     }
-    // Not protected (the pond also drowns a destroy-on-contact player).
+    // Not protected (what cannot be destroyed also hits a destroy-on-contact player).
     if (game.run.hearts <= 0) return;
-    traceHeartHit(game, by);
+    traceHeartHit(game, kind.name);
     if (game.run.hearts >= 2) {
-        roamer.onTheMove = false;
-        game.setBodyActive(roamer.sprite, false);  // it stays visible and travels on, inert
+        hazard.onTheMove = false;
+        game.setBodyActive(hazard.sprite, false);  // it stays visible and travels on, inert
         game.playEffect(Sound::Hurt);
-        if (destroyable) {
-            const int penalty = game.settings.difficulty->bigEnemyPenalty;
-            game.setScore(std::max<std::int64_t>(0, game.score() - penalty));
-        }
+        if (kind.chargesPenalty)
+            game.setScore(std::max<std::int64_t>(0, game.score() - game.settings.difficulty->bigEnemyPenalty));
     }
     loseHeart(game);
 }
 
-void addHazardBody(Game& game, Node node, const BodyShape& shape, bool active, engine::CollisionListener listener) {
-    game.ctx.physics().addBody(node, BodyType::Dynamic, shape, kObjectFilter, std::move(listener));
-    game.ctx.physics().setActive(node, active);
+void hit(Game& game, std::size_t row) {
+    const HazardKind& kind = kHazardKinds[row];
+    Hazard& hazard = game.hazards.all[row];
+    switch (kind.hit) {
+        case HazardHit::Hop: hopHit(game, kind, hazard); return;
+        case HazardHit::Bomb: bombHit(game, kind, hazard); return;
+        case HazardHit::Roam: roamHit(game, kind, hazard); return;
+    }
 }
 
-void buildRoamer(Game& game, Roamer& roamer, std::string_view image, double w, double h, const BodyShape& body,
-                 std::string_view name, double bottom, double parkY, bool destroyable) {
-    roamer.sprite = game.ctx.display().newImage(game.group, image, w, h);
-    roamer.sprite.setPosition(game.tables.wideX.next(), parkY);
-    roamer.sprite.hide();
-    roamer.sprite.setName(name);
-    roamer.bottom = bottom;
-    roamer.parkY = parkY;
-    Roamer* self = &roamer;
-    addHazardBody(game, roamer.sprite, body, false, [&game, self, name, destroyable](const CollisionEvent& e) {
+double placeX(Game& game, const HazardKind& kind) {
+    return kind.acrossLanes ? game.tables.laneX.next() : game.tables.wideX.next();
+}
+
+void toggleBunnyFrame(Game& game, Hazard& bunny) {
+    if (!game.run.isPlaying) return;
+    bunny.framePosition = bunny.framePosition == 1 ? 2 : 1;
+    bunny.sprite.setFrame(bunny.framePosition);
+}
+
+void buildHazard(Game& game, std::size_t row) {
+    const HazardKind& kind = kHazardKinds[row];
+    Hazard& h = game.hazards.all[row];
+    const auto& frames = kind.art[game.settings.theme->art];
+    auto& d = game.ctx.display();
+    h.sprite = frames[1].empty() ? d.newImage(game.group, frames[0], kind.size[0], kind.size[1])
+                                 : d.newSprite(game.group, frames, kind.size[0], kind.size[1]);
+    h.sprite.setPosition(placeX(game, kind), kind.buildY);
+    h.sprite.setName(kind.name);
+    if (kind.motion == HazardMotion::Launched) h.sprite.hide();
+    h.built = true;
+    if (kind.motion == HazardMotion::Hopping) {
+        const Difficulty& difficulty = *game.settings.difficulty;
+        h.framePosition = kind.firstFrame;
+        h.sprite.setFrame(h.framePosition);
+        h.selfSpeed = kind.fixedHopSpeed ? kFixedHopSpeed : difficulty.bunnySpeedAtBuild;
+        h.dSelfSpeed = difficulty.bunnySpeedAtRespawn;
+        game.ctx.every(kBunnyAnimMs, [&game, &h] { toggleBunnyFrame(game, h); });
+    }
+    // A hop acts at once, inside the report (delivered after the physics step); the others
+    // just after it.
+    engine::CollisionListener onContact = [&game, row](const CollisionEvent& e) {
         if (!game.touchedByPlayer(e)) return;
-        game.ctx.after(kContactEffectDelayMs, [&game, self, name, destroyable] { roamerHit(game, *self, name, destroyable); });
-    });
+        if (kHazardKinds[row].hit == HazardHit::Hop) hit(game, row);
+        else game.ctx.after(kContactEffectDelayMs, [&game, row] { hit(game, row); });
+    };
+    game.ctx.physics().addBody(h.sprite, BodyType::Dynamic, BodyShape::box(kind.body[0], kind.body[1]), kObjectFilter,
+                               std::move(onContact));
+    game.ctx.physics().setActive(h.sprite, kind.activeAtBuild);
 }
 
-void moveRoamer(Game& game, Roamer& r) {
+void moveHopping(Game& game, const HazardKind& kind, Hazard& b) {
+    const double s = game.settings.gameMoveSpeed;
+    const double px = game.player.sprite.x();
+    const double limit = game.player.sprite.y() - kNearPlayerDistance;
+    b.sprite.setY(b.sprite.y() - (s + b.selfSpeed));
+    // Home in on the player's x (with the negative speeds each step moves towards it).
+    if (px < b.sprite.x()) b.sprite.setX(b.sprite.x() + s * kind.homing);
+    else if (px > b.sprite.x()) b.sprite.setX(b.sprite.x() - s * kind.homing);
+    // Near the player it slows down.
+    const bool near = kind.nearTestReversed ? b.sprite.y() <= limit : limit <= b.sprite.y();
+    if (near) b.selfSpeed = kNearPlayerSelfSpeed;
+    if (b.sprite.y() < kind.bottom) return;
+    b.sprite.setPosition(placeX(game, kind), kind.parkY);
+    b.sprite.show();
+    game.setBodyActive(b.sprite, true);
+    b.selfSpeed = kind.fixedHopSpeed ? kFixedHopSpeed : b.dSelfSpeed;
+}
+
+void moveFalling(Game& game, const HazardKind& kind, Hazard& h) {
+    h.sprite.setY(h.sprite.y() - game.settings.gameMoveSpeed);
+    if (h.sprite.y() < kind.bottom) return;
+    h.sprite.setPosition(placeX(game, kind), kind.parkY);
+    h.sprite.show();
+    game.setBodyActive(h.sprite, true);
+}
+
+void moveLaunched(Game& game, const HazardKind& kind, Hazard& r) {
     const double speed = game.settings.gameMoveSpeed;
     if (r.onTheMove) {
         r.sprite.show();
         game.setBodyActive(r.sprite, true);
         r.sprite.setY(r.sprite.y() - speed);
-    } else if (!r.isDestroyed && r.sprite.y() < r.bottom) {
+    } else if (!r.isDestroyed && r.sprite.y() < kind.bottom) {
         r.sprite.setY(r.sprite.y() - speed);
         game.setBodyActive(r.sprite, false);
     }
@@ -179,147 +230,95 @@ void moveRoamer(Game& game, Roamer& r) {
         r.sprite.hide();
         game.setBodyActive(r.sprite, false);
     }
-    if (r.sprite.y() >= r.bottom) {
+    if (r.sprite.y() >= kind.bottom) {
         r.onTheMove = false;
         r.sprite.hide();
         game.setBodyActive(r.sprite, false);
         r.isDestroyed = false;
-        r.sprite.setPosition(game.tables.wideX.next(), r.parkY);
+        r.sprite.setPosition(placeX(game, kind), kind.parkY);
     }
-}
-
-void launchRoamer(Game& game, Roamer& r) {
-    r.sprite.setPosition(game.tables.wideX.next(), r.parkY);
-    r.onTheMove = true;
-}
-
-void toggleBunnyFrame(Game& game, Bunny& bunny) {
-    if (!game.run.isPlaying) return;
-    bunny.framePosition = bunny.framePosition == 1 ? 2 : 1;
-    bunny.sprite.setFrame(bunny.framePosition);
 }
 
 }  // namespace
 
-void buildPond(Game& game) {
-    buildRoamer(game, game.hazards.pond, hazardArt(game).pond, 82, 50, BodyShape::box(34, 20), "pond",
-                kPondBottom, kPondParkY, false);
-}
-
-void buildBigEnemy(Game& game) {
-    buildRoamer(game, game.hazards.bigEnemy, hazardArt(game).bigEnemy, 94, 94,
-                BodyShape::box(32, 28), "bigEnemy", kBigEnemyBottom, kBigEnemyParkY, true);
-}
-
-void buildBomb(Game& game) {
-    Node bomb = game.ctx.display().newImage(game.group, "bomb.png", 38, 38);
-    bomb.setPosition(game.tables.laneX.next(), kBombParkY);
-    bomb.setName("bomb");
-    addHazardBody(game, bomb, BodyShape::box(14, 12), true, [&game](const CollisionEvent& e) {
-        if (!game.touchedByPlayer(e)) return;
-        game.ctx.after(kContactEffectDelayMs, [&game] { bombHit(game); });
-    });
-    game.hazards.bomb = bomb;
-}
-
-void buildBunnies(Game& game) {
-    auto& h = game.hazards;
-    const Difficulty& difficulty = *game.settings.difficulty;
-    h.bunnyCount = difficulty.bunnies;
-    const HazardArt& art = hazardArt(game);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(h.bunnyCount); ++i) {
-        Bunny& b = h.bunnies[i];
-        b.sprite = game.ctx.display().newSprite(game.group, art.bunnies[i], 52, 52);
-        b.sprite.setPosition(game.tables.wideX.next(), kBunnyBuildY[i]);
-        b.sprite.setName(kBunnyNames[i]);
-        b.framePosition = kBunnyFirstFrame[i];
-        b.sprite.setFrame(b.framePosition);
-        b.selfSpeed = i == 2 ? kThirdBunnySpeed : difficulty.bunnySpeedAtBuild;
-        b.dSelfSpeed = difficulty.bunnySpeedAtRespawn;
-        // The enemies act at once, inside the report (delivered after the physics step).
-        addHazardBody(game, b.sprite, BodyShape::box(14, 28), true, [&game, i](const CollisionEvent& e) {
-            if (game.touchedByPlayer(e)) bunnyHit(game, i);
-        });
-        game.ctx.every(kBunnyAnimMs, [&game, &b] { toggleBunnyFrame(game, b); });
+void buildHazards(Game& game, HazardLayer layer) {
+    int hoppers = 0;
+    game.hazards.bunnyCount = game.settings.difficulty->bunnies;
+    for (std::size_t row = 0; row < kHazardKinds.size(); ++row) {
+        const HazardKind& kind = kHazardKinds[row];
+        if (kind.motion == HazardMotion::Hopping && ++hoppers > game.hazards.bunnyCount) continue;
+        if (kind.layer == layer) buildHazard(game, row);
     }
 }
 
-void moveBomb(Game& game) {
-    Node bomb = game.hazards.bomb;
-    bomb.setY(bomb.y() - game.settings.gameMoveSpeed);
-    if (bomb.y() < kBombBottom) return;
-    bomb.setPosition(game.tables.laneX.next(), kBombParkY);
-    bomb.show();
-    game.setBodyActive(bomb, true);
-}
-
-void moveBunnies(Game& game) {
-    auto& h = game.hazards;
-    const double s = game.settings.gameMoveSpeed;
-    const double px = game.player.sprite.x(), py = game.player.sprite.y();
-    const double limit = py - kNearPlayerDistance;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(h.bunnyCount); ++i) {
-        Bunny& b = h.bunnies[i];
-        b.sprite.setY(b.sprite.y() - (s + b.selfSpeed));
-        // Home in on the player's x (with the negative speeds each step moves towards it).
-        if (px < b.sprite.x()) b.sprite.setX(b.sprite.x() + s * kHomingFactor[i]);
-        else if (px > b.sprite.x()) b.sprite.setX(b.sprite.x() - s * kHomingFactor[i]);
-        // Near the player the first two slow down; the third one's test runs the other way.
-        const bool near = i == 2 ? b.sprite.y() <= limit : limit <= b.sprite.y();
-        if (near) b.selfSpeed = kNearPlayerSelfSpeed;
-    }
-    for (std::size_t i = 0; i < static_cast<std::size_t>(h.bunnyCount); ++i) {
-        Bunny& b = h.bunnies[i];
-        if (b.sprite.y() < kBunnyBottom) continue;
-        b.sprite.setPosition(game.tables.wideX.next(), kBunnyParkY);
-        b.sprite.show();
-        game.setBodyActive(b.sprite, true);
-        b.selfSpeed = i == 2 ? kThirdBunnySpeed : b.dSelfSpeed;
+void moveHazards(Game& game, bool attract) {
+    for (std::size_t row = 0; row < kHazardKinds.size(); ++row) {
+        const HazardKind& kind = kHazardKinds[row];
+        Hazard& h = game.hazards.all[row];
+        if (!h.built) continue;
+        switch (kind.motion) {
+            case HazardMotion::Hopping:
+                if (!attract) moveHopping(game, kind, h);
+                break;
+            case HazardMotion::Falling: moveFalling(game, kind, h); break;
+            case HazardMotion::Launched: moveLaunched(game, kind, h); break;
+        }
     }
 }
 
-void moveBigEnemy(Game& game) { moveRoamer(game, game.hazards.bigEnemy); }
-void movePond(Game& game) { moveRoamer(game, game.hazards.pond); }
-void launchBigEnemy(Game& game) { launchRoamer(game, game.hazards.bigEnemy); }
-void launchPond(Game& game) { launchRoamer(game, game.hazards.pond); }
+void launchHazards(Game& game, Spawn spawn) {
+    for (std::size_t row = 0; row < kHazardKinds.size(); ++row) {
+        const HazardKind& kind = kHazardKinds[row];
+        Hazard& h = game.hazards.all[row];
+        if (!h.built || kind.spawn != spawn) continue;
+        h.sprite.setPosition(placeX(game, kind), kind.parkY);
+        h.onTheMove = true;
+    }
+}
 
 void destroyEnemies(Game& game) {
     if (!game.run.isPlaying) return;
-    auto& h = game.hazards;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(h.bunnyCount); ++i) {
-        game.setBodyActive(h.bunnies[i].sprite, false);
-        h.bunnies[i].sprite.hide();
-    }
-    game.setBodyActive(h.bomb, false);
-    h.bomb.hide();
-    for (Roamer* r : {&h.bigEnemy, &h.pond}) {
-        r->onTheMove = false;
-        game.setBodyActive(r->sprite, false);
-        r->isDestroyed = true;
-        r->sprite.hide();
+    for (std::size_t row = 0; row < kHazardKinds.size(); ++row) {
+        Hazard& h = game.hazards.all[row];
+        if (!h.built) continue;
+        game.setBodyActive(h.sprite, false);
+        h.sprite.hide();
+        if (kHazardKinds[row].motion != HazardMotion::Launched) continue;
+        h.onTheMove = false;
+        h.isDestroyed = true;
     }
 }
 
 void resetHazards(Game& game) {
-    auto& h = game.hazards;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(h.bunnyCount); ++i) {
-        Bunny& b = h.bunnies[i];
-        b.sprite.setPosition(game.tables.wideX.next(), kBunnyResetY[i]);
-        b.sprite.show();
-        game.setBodyActive(b.sprite, true);
-        b.selfSpeed = kResetSelfSpeed;
+    for (std::size_t row = 0; row < kHazardKinds.size(); ++row) {
+        const HazardKind& kind = kHazardKinds[row];
+        Hazard& h = game.hazards.all[row];
+        if (!h.built) continue;
+        h.sprite.setPosition(placeX(game, kind), kind.resetY);
+        const bool launched = kind.motion == HazardMotion::Launched;
+        h.sprite.setVisible(!launched);
+        game.setBodyActive(h.sprite, !launched);
+        h.onTheMove = false;
+        h.isDestroyed = false;
+        if (kind.motion == HazardMotion::Hopping) h.selfSpeed = kResetSelfSpeed;
     }
-    h.bomb.setPosition(game.tables.laneX.next(), 650);
-    h.bomb.show();
-    game.setBodyActive(h.bomb, true);
-    for (auto [roamer, resetY] : {std::pair{&h.bigEnemy, 900.0}, std::pair{&h.pond, 500.0}}) {
-        roamer->sprite.setPosition(game.tables.wideX.next(), resetY);
-        roamer->onTheMove = false;
-        roamer->sprite.hide();
-        game.setBodyActive(roamer->sprite, false);
-        roamer->isDestroyed = false;
+    game.hazards.runEnded = false;
+}
+
+void dumpHazards(const Game& game, engine::Json& state) {
+    engine::Json bunnies = engine::Json::array();
+    for (std::size_t row = 0; row < kHazardKinds.size(); ++row) {
+        const Hazard& h = game.hazards.all[row];
+        if (h.built && kHazardKinds[row].motion == HazardMotion::Hopping)
+            bunnies.push_back({{"selfSpeed", h.selfSpeed}, {"framePosition", h.framePosition}});
     }
-    h.runEnded = false;
+    state["bunnies"] = bunnies;
+    for (std::size_t row = 0; row < kHazardKinds.size(); ++row) {
+        const Hazard& h = game.hazards.all[row];
+        if (kHazardKinds[row].motion == HazardMotion::Launched)
+            state[std::string(kHazardKinds[row].name)] = {{"onTheMove", h.onTheMove}, {"isDestroyed", h.isDestroyed}};
+    }
+    state["runEnded"] = game.hazards.runEnded;
 }
 
 void buildPoofs(Game& game) {

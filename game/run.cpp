@@ -48,10 +48,7 @@ void runFrame(Game& game) {
         movePowerUp(game);
         moveCheckpoint(game);
         moveStar(game);
-        moveBomb(game);
-        moveBunnies(game);
-        moveBigEnemy(game);
-        movePond(game);
+        moveHazards(game, false);
         highScoreStep(game);
         if (game.player.electroBubble.visible())
             game.player.electroBubble.setPosition(game.player.sprite.x(), game.player.sprite.y());
@@ -63,9 +60,7 @@ void runFrame(Game& game) {
         moveGrass(game);
         moveGems(game);
         moveStar(game);
-        moveBomb(game);
-        moveBigEnemy(game);
-        movePond(game);
+        moveHazards(game, true);
     }
 }
 

@@ -1,6 +1,30 @@
 #pragma once
+#include <array>
+#include <cstddef>
+#include <string_view>
 
 namespace gemwood::game {
+
+// What the world's clock launches. Each has a counter, one more at every wrap of the strip
+// left1; at its count the counter starts again at 1 and the objects of that spawn set off.
+enum class Spawn { PowerUp, Checkpoint, Star, BigEnemy, Pond };
+struct SpawnRule {
+    Spawn spawn;
+    std::string_view counter;  // the counter's name in the state dump
+    int launchAt;              // wraps
+    bool needsUnlock;          // waits for the first unlock; until then its counter keeps growing
+};
+inline constexpr std::array kSpawnRules{
+    SpawnRule{Spawn::PowerUp, "pickupCounter", 6, true},  SpawnRule{Spawn::Checkpoint, "checkpointCounter", 13, false},
+    SpawnRule{Spawn::Star, "starCounter", 3, false},      SpawnRule{Spawn::BigEnemy, "bigEnemyCounter", 3, false},
+    SpawnRule{Spawn::Pond, "pondCounter", 3, false},
+};
+inline constexpr bool spawnRulesInOrder() {
+    for (std::size_t i = 0; i < kSpawnRules.size(); ++i)
+        if (static_cast<std::size_t>(kSpawnRules[i].spawn) != i) return false;
+    return true;
+}
+static_assert(spawnRulesInOrder(), "kSpawnRules has one row per Spawn, in its order");
 
 // The state of one run, shared by the units of the game scene.
 struct RunState {
@@ -11,13 +35,15 @@ struct RunState {
     int combo = 0;
     int runGems = 0;
     int runBestCombo = 0;
-    int treeCycles = 1;         // the score level: one more at each wrap of the strip left1
-    int pickupCounter = 1;      // spawn counters, one more per world-clock tick
-    int checkpointCounter = 1;
-    int starCounter = 1;
-    int bigEnemyCounter = 1;
-    int pondCounter = 1;
+    int treeCycles = 1;  // the score level: one more at each wrap of the strip left1
+    std::array<int, kSpawnRules.size()> spawnCounters = [] {
+        std::array<int, kSpawnRules.size()> ones{};
+        ones.fill(1);
+        return ones;
+    }();
     int checkpointsReached = 0;
+
+    int& spawnCounter(Spawn spawn) { return spawnCounters[static_cast<std::size_t>(spawn)]; }
 };
 
 }  // namespace gemwood::game

@@ -55,14 +55,14 @@ private:
         buildBackground(g);
         buildGrass(g);
         buildCheckpoint(g);
-        buildPond(g);
+        buildHazards(g, HazardLayer::UnderGems);
         buildGems(g);
         buildStar(g);
         buildPowerUp(g);
-        buildBomb(g);
+        buildHazards(g, HazardLayer::UnderPlayer);
         buildPlayer(g);
-        buildBigEnemy(g);
-        buildBunnies(g);
+        buildHazards(g, HazardLayer::OverPlayer);
+        buildHazards(g, HazardLayer::Top);
         buildTrees(g);
         g.hud.build(ctx, g.group, g.settings.difficulty->label, g.settings.bestScore);
         buildMenu(g);
@@ -109,9 +109,10 @@ engine::Json Game::state() const {
         {"unlockedItems", s.unlockedItems}, {"oldUnlocked", s.oldUnlocked}, {"difficulty", s.difficulty->name},
         {"isDevice", isDevice}, {"isPlaying", r.isPlaying}, {"isAttract", r.isAttract},
         {"highScoreNoticed", r.highScoreNoticed}, {"hearts", r.hearts}, {"combo", r.combo}, {"runGems", r.runGems},
-        {"runBestCombo", r.runBestCombo}, {"treeCycles", r.treeCycles}, {"pickupCounter", r.pickupCounter},
-        {"checkpointCounter", r.checkpointCounter}, {"starCounter", r.starCounter},
-        {"bigEnemyCounter", r.bigEnemyCounter}, {"pondCounter", r.pondCounter},
+        {"runBestCombo", r.runBestCombo}, {"treeCycles", r.treeCycles}};
+    for (const SpawnRule& rule : kSpawnRules)
+        st[std::string(rule.counter)] = r.spawnCounters[static_cast<std::size_t>(rule.spawn)];
+    st.update(engine::Json{
         {"checkpointsReached", r.checkpointsReached}, {"score", score()},
         {"wideXTable", tables.wideX.dump()}, {"laneXTable", tables.laneX.dump()},
         {"kindRollTable", tables.kindRoll.dump()},
@@ -120,16 +121,8 @@ engine::Json Game::state() const {
         {"musicChannel", sounds.musicChannel}, {"footstepsChannel", sounds.footstepsChannel},
         {"starOnTheMove", collectibles.starOnTheMove}, {"powerUpOnTheMove", collectibles.powerUpOnTheMove},
         {"checkpointOnTheMove", collectibles.checkpointOnTheMove},
-        {"powerUpKind", kPowerUps[collectibles.powerUpKind].name}};
-    engine::Json bunnies = engine::Json::array();
-    for (int i = 0; i < hazards.bunnyCount; ++i) {
-        const Bunny& b = hazards.bunnies[static_cast<std::size_t>(i)];
-        bunnies.push_back({{"selfSpeed", b.selfSpeed}, {"framePosition", b.framePosition}});
-    }
-    st["bunnies"] = bunnies;
-    for (const auto& [name, roamer] : {std::pair{"bigEnemy", &hazards.bigEnemy}, std::pair{"pond", &hazards.pond}})
-        st[name] = {{"onTheMove", roamer->onTheMove}, {"isDestroyed", roamer->isDestroyed}};
-    st["runEnded"] = hazards.runEnded;
+        {"powerUpKind", kPowerUps[collectibles.powerUpKind].name}});
+    dumpHazards(*this, st);
     return st;
 }
 

@@ -60,11 +60,7 @@ void moveTrees(Game& game) {
     if (left1.y() > kStripWrapY) {
         left1.setY(kStripParkY);
         ++run.treeCycles;
-        ++run.pickupCounter;
-        ++run.checkpointCounter;
-        ++run.starCounter;
-        ++run.bigEnemyCounter;
-        ++run.pondCounter;
+        for (int& counter : run.spawnCounters) ++counter;
         scheduleSpawns(game);
         if (wrapPoints != 0) game.addScore(wrapPoints);
         if (game.player.isInvisible) countInvincibility(game);
@@ -89,33 +85,14 @@ void moveGrass(Game& game) {
     }
 }
 
-namespace {
-
-// What each spawn counter launches, and at which count. The power-up waits for the first
-// unlock; until then its counter keeps growing.
-struct SpawnRule {
-    int RunState::*counter;
-    int launchAt;
-    bool needsUnlock;
-    void (*launch)(Game&);
-};
-constexpr std::array kSpawnRules{
-    SpawnRule{&RunState::pickupCounter, 6, true, launchPowerUp},
-    SpawnRule{&RunState::checkpointCounter, 13, false, launchCheckpoint},
-    SpawnRule{&RunState::starCounter, 3, false, launchStar},
-    SpawnRule{&RunState::bigEnemyCounter, 3, false, launchBigEnemy},
-    SpawnRule{&RunState::pondCounter, 3, false, launchPond},
-};
-
-}  // namespace
-
 void scheduleSpawns(Game& game) {
     for (const auto& rule : kSpawnRules) {
-        int& counter = game.run.*rule.counter;
+        int& counter = game.run.spawnCounter(rule.spawn);
         if (rule.needsUnlock && game.settings.unlockedItems < 1) continue;
         if (counter < rule.launchAt) continue;
         counter = 1;
-        rule.launch(game);
+        launchCollectibles(game, rule.spawn);
+        launchHazards(game, rule.spawn);
     }
 }
 
