@@ -28,7 +28,7 @@ void collectGem(Game& game, Node gem) {
         game.hud.setComboPanelVisible(true);
         run.runBestCombo = std::max(run.runBestCombo, run.combo);
     }
-    game.ctx.trace().emit("collect", [&] { return engine::Json{{"what", "gem"}, {"points", points}}; });
+    game.publish(CollectEvent{"gem", points});
     game.addScore(points);
     game.hud.showScorePopup(game.ctx, game.hud.gemPopup, std::to_string(points), gem.x(), gem.y());
     game.setBodyActive(gem, false);
@@ -41,7 +41,7 @@ void collectStar(Game& game) {
     c.star.hide();
     game.setBodyActive(c.star, false);
     const int points = 10 * game.run.treeCycles;
-    game.ctx.trace().emit("collect", [&] { return engine::Json{{"what", "star"}, {"points", points}}; });
+    game.publish(CollectEvent{"star", points});
     game.addScore(points);
     game.hud.showScorePopup(game.ctx, game.hud.starPopup, std::to_string(points), c.star.x(), c.star.y());
 }
@@ -53,10 +53,10 @@ void collectPowerUp(Game& game) {
     game.playEffect(Sound::Pickup);
     game.hud.flashScreen(game.ctx, "pickup");
     c.powerUpOnTheMove = false;
-    game.ctx.trace().emit("collect", [&] { return engine::Json{{"what", "powerUp"}, {"points", kPowerUpPoints}}; });
+    game.publish(CollectEvent{"powerUp", kPowerUpPoints});
     game.addScore(kPowerUpPoints);
     const PowerUp& powerUp = kPowerUps[c.powerUpKind];
-    game.ctx.trace().emit("powerup", [&] { return engine::Json{{"kind", powerUp.name}}; });
+    game.publish(PowerUpEvent{powerUp.name});
     powerUp.effect(game);
     game.hud.showNotice(game.ctx, powerUp.notice);
     rollPowerUpKind(game);
@@ -74,7 +74,7 @@ void reachCheckpoint(Game& game) {
     game.hud.showNotice(game.ctx, notice.data());
     game.addScore(bonus);
     game.settings.gameMoveSpeed = speedAfterCheckpoint(game.settings.gameMoveSpeed, *game.settings.difficulty);
-    game.ctx.trace().emit("checkpoint", [&] { return engine::Json{{"n", n}, {"bonus", bonus}, {"speed", game.settings.gameMoveSpeed}}; });
+    game.publish(CheckpointEvent{n, bonus, game.settings.gameMoveSpeed});
 }
 
 // Every collectible reports contacts the same way: only the player's, acted on 1 ms later.

@@ -4,6 +4,7 @@
 #include "engine/context.hpp"
 #include "engine/scenes.hpp"
 #include "game/collectibles.hpp"
+#include "game/events.hpp"
 #include "game/hazards.hpp"
 #include "game/hud.hpp"
 #include "game/menu.hpp"
@@ -41,11 +42,13 @@ struct Game {
     Player player;
     Collectibles collectibles;
     Hazards hazards;
+    GameEvents events;
     Hud hud;
     Menu menu;
     Results results;
     Pause pause;
 
+    void publish(const GameEvent& event) const { events.publish(event); }
     std::int64_t score() const { return hud.scoreCounter.getScore(); }
     void setScore(std::int64_t value) { hud.scoreCounter.setScore(value); }
     void addScore(std::int64_t points) { setScore(score() + points); }

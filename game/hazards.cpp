@@ -25,13 +25,11 @@ Protection protectionOf(const Player& p) {
     return p.isElectro ? Protection::DestroyOnContact : Protection::Invincible;
 }
 
-void traceHit(Game& game, std::string_view by, std::string_view effect) {
-    game.ctx.trace().emit("hit", [&] { return engine::Json{{"by", by}, {"effect", effect}}; });
-}
+void reportHit(Game& game, const HazardKind& kind, HitEffect effect) { game.publish(HitEvent{kind.name, effect}); }
 
 void setHearts(Game& game, int hearts) {
     game.run.hearts = hearts;
-    game.ctx.trace().emit("hearts", [&] { return engine::Json{{"value", hearts}}; });
+    game.publish(HeartsEvent{hearts});
 }
 
 void loseFirstHeart(Game& game) {
@@ -61,13 +59,11 @@ void loseHeart(Game& game) {
     }
 }
 
-// The trace names each hit before its effects, so that it shows the hearts it found.
-void traceHeartHit(Game& game, std::string_view by) {
-    if (game.run.hearts > 0) traceHit(game, by, game.run.hearts >= 2 ? "heart" : "end");
-}
+// What a hit that costs a heart does, judged on the hearts the player has before it.
+HitEffect heartHitEffect(const Game& game) { return game.run.hearts >= 2 ? HitEffect::Heart : HitEffect::End; }
 
 void destroyOnContact(Game& game, const HazardKind& kind, Node hazard) {
-    traceHit(game, kind.name, "destroyed");
+    reportHit(game, kind, HitEffect::Destroyed);
     game.playEffect(Sound::Bomb);
     game.setBodyActive(hazard, false);
     hazard.hide();
@@ -77,10 +73,10 @@ void destroyOnContact(Game& game, const HazardKind& kind, Node hazard) {
 
 void hopHit(Game& game, const HazardKind& kind, Hazard& hazard) {
     switch (protectionOf(game.player)) {
-        case Protection::Invincible: traceHit(game, kind.name, "absorbed"); return;
+        case Protection::Invincible: reportHit(game, kind, HitEffect::Absorbed); return;
         case Protection::DestroyOnContact: destroyOnContact(game, kind, hazard.sprite); return;
         case Protection::None:
-            traceHeartHit(game, kind.name);
+            if (game.run.hearts > 0) reportHit(game, kind, heartHitEffect(game));
             if (game.run.hearts >= 2) {
                 game.playEffect(Sound::Hurt);
                 game.setBodyActive(hazard.sprite, false);  // it stays visible and keeps moving
@@ -93,12 +89,12 @@ void hopHit(Game& game, const HazardKind& kind, Hazard& hazard) {
 void bombHit(Game& game, const HazardKind& kind, Hazard& hazard) {
     Node bomb = hazard.sprite;
     switch (protectionOf(game.player)) {
-        case Protection::Invincible: traceHit(game, kind.name, "absorbed"); return;
+        case Protection::Invincible: reportHit(game, kind, HitEffect::Absorbed); return;
         case Protection::DestroyOnContact: destroyOnContact(game, kind, bomb); return;
         case Protection::None: break;
     }
     const bool oneHeartOnly = game.settings.difficulty->bombTakesOneHeart && game.run.hearts >= 2;
-    traceHit(game, kind.name, oneHeartOnly ? "heart" : "end");
+    reportHit(game, kind, oneHeartOnly ? HitEffect::Heart : HitEffect::End);
     game.setBodyActive(bomb, false);
     bomb.hide();
     game.playEffect(Sound::Bomb);
@@ -116,7 +112,7 @@ void bombHit(Game& game, const HazardKind& kind, Hazard& hazard) {
 void roamHit(Game& game, const HazardKind& kind, Hazard& hazard) {
     const Protection protection = protectionOf(game.player);
     if (protection == Protection::Invincible) {
-        traceHit(game, kind.name, "absorbed");
+        reportHit(game, kind, HitEffect::Absorbed);
         return;
     }
     if (protection == Protection::DestroyOnContact && kind.destroyedPoints > 0) {
@@ -127,7 +123,7 @@ void roamHit(Game& game, const HazardKind& kind, Hazard& hazard) {
     }
     // Not protected (what cannot be destroyed also hits a destroy-on-contact player).
     if (game.run.hearts <= 0) return;
-    traceHeartHit(game, kind.name);
+    reportHit(game, kind, heartHitEffect(game));
     if (game.run.hearts >= 2) {
         hazard.onTheMove = false;
         game.setBodyActive(hazard.sprite, false);  // it stays visible and travels on, inert

@@ -28,7 +28,7 @@ void freeze(Game& game, bool logLevel) {
         for (std::size_t i = 0; i < p.lockMarks.size(); ++i)
             if (level < static_cast<std::int64_t>(i) + 1) p.lockMarks[i].show();
     ctx.physics().pause();
-    ctx.trace().emit("pause");
+    game.publish(PauseEvent{true});
 }
 
 void pauseRun(Game& game) {
@@ -49,7 +49,7 @@ void resumeRun(Game& game) {
     ctx.physics().start();
     if (game.settings.musicOn) ctx.audio().setVolume(game.sounds.musicChannel, kMusicVolume);
     if (game.settings.soundsOn) ctx.audio().setMasterVolume(1);
-    ctx.trace().emit("resume");
+    game.publish(PauseEvent{false});
 }
 
 void togglePause(Game& game) {

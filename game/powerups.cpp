@@ -24,7 +24,7 @@ void applyElectro(Game& game) {
 void applyHeart(Game& game) {
     game.run.hearts = 2;
     game.hud.heart1.setAlpha(1);
-    game.ctx.trace().emit("hearts", [&] { return engine::Json{{"value", game.run.hearts}}; });
+    game.publish(HeartsEvent{game.run.hearts});
 }
 
 std::int64_t unlockLevelFor(std::int64_t level, std::int64_t score) {

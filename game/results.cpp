@@ -108,9 +108,8 @@ void showResults(Game& game, std::string_view announcement) {
     const std::int64_t score = game.score();
     writeRecords(game);
     if (r.newBest) fadeIn(game, r.highScoreMarker, 2000);
-    game.ctx.trace().emit("results", engine::Json{{"score", score}, {"best", game.settings.bestScore},
-                                                  {"gems", game.run.runGems}, {"lifeGems", game.settings.lifeGems},
-                                                  {"bestCombo", game.run.runBestCombo}, {"announcement", announcement}});
+    game.publish(ResultsEvent{score, game.settings.bestScore, game.run.runGems, game.settings.lifeGems,
+                              game.run.runBestCombo, announcement});
 
     r.resultsShade.setAlpha(0);
     r.resultsShade.show();
@@ -178,8 +177,7 @@ void gameOver(Game& game) {
     game.ctx.device().setIdleTimer(true);
     game.hud.setRunHudVisible(false);
     game.hud.setComboPanelVisible(false);
-    game.ctx.trace().emit("game_over", engine::Json{{"score", game.score()}, {"gems", run.runGems},
-                                                    {"bestCombo", run.runBestCombo}});
+    game.publish(GameOverEvent{game.score(), run.runGems, run.runBestCombo});
     buildResults(game);
 
     const std::string_view announcement = unlockAnnouncementFor(game.settings.oldUnlocked, game.settings.unlockedItems);

@@ -25,7 +25,7 @@ void unlockStep(Game& game) {
     const std::int64_t raised = unlockLevelFor(level, game.score());
     if (raised == level) return;
     game.settings.unlockedItems = raised;
-    game.ctx.trace().emit("unlock", [&] { return engine::Json{{"level", raised}}; });
+    game.publish(UnlockEvent{raised});
     game.hud.showNotice(game.ctx, "Unlocked New Item!");
 }
 
@@ -33,7 +33,7 @@ void startPlay(Game& game) {
     game.run.isAttract = false;
     game.run.isPlaying = true;
     game.ctx.physics().start();
-    game.ctx.trace().emit("run", [&] { return engine::Json{{"op", "start"}}; });
+    game.publish(RunEvent{RunOp::Start});
 }
 
 }  // namespace
@@ -67,14 +67,14 @@ void runFrame(Game& game) {
 void resetRun(Game& game) {
     auto& ctx = game.ctx;
     auto& run = game.run;
-    ctx.trace().emit("run", [&] { return engine::Json{{"op", "reset"}}; });
+    game.publish(RunEvent{RunOp::Reset});
     ctx.removeTiltListener("onTilt");
     game.setScore(0);
     const bool attract = run.isAttract, playing = run.isPlaying;
     run = RunState{};
     run.isAttract = attract;  // the flags are left to startPlay
     run.isPlaying = playing;
-    ctx.trace().emit("hearts", [&] { return engine::Json{{"value", run.hearts}}; });
+    game.publish(HeartsEvent{run.hearts});
     game.hud.heart1.setAlpha(1);
     game.settings.gameMoveSpeed = game.settings.defaultMoveSpeed;  // also undoes the menu's slow scrolling
     game.settings.oldUnlocked = game.settings.unlockedItems;

@@ -13,8 +13,10 @@ constexpr int kAccelerometerHz = 73;
 // and system events to the units of the game.
 class MainGame final : public engine::Scene {
 public:
-    MainGame(engine::Context& ctx, services::Services& services) : game_(ctx, services) {
+    MainGame(engine::Context& ctx, services::Services& services, GameEvents::Listener observer) : game_(ctx, services) {
         Game& g = game_;
+        g.events.subscribe([&trace = ctx.trace()](const GameEvent& e) { traceEvent(trace, e); });
+        if (observer) g.events.subscribe(std::move(observer));
         ctx.setAccelerometerRate(kAccelerometerHz);
         g.hud.scoreCounter.create(ctx, g.group);  // placed in the scene by the HUD's builder
         g.ctx.random().seed(ctx.device().clockSeed());
@@ -80,8 +82,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<engine::Scene> makeMainGame(engine::Context& ctx, services::Services& services) {
-    return std::make_unique<MainGame>(ctx, services);
+std::unique_ptr<engine::Scene> makeMainGame(engine::Context& ctx, services::Services& services,
+                                            GameEvents::Listener observer) {
+    return std::make_unique<MainGame>(ctx, services, std::move(observer));
 }
 
 engine::ImageButton Game::newButton(std::string_view image, std::string_view pressed, double w, double h,
