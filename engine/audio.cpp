@@ -1,4 +1,5 @@
 #include "engine/audio.hpp"
+#include "engine/limiter.hpp"
 #include "engine/platform.hpp"
 
 #include <SDL.h>
@@ -8,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace engine {
@@ -15,6 +17,9 @@ namespace {
 
 constexpr int kFrequency = 44100;
 constexpr int kMixChunkBytes = 1024;
+// The mix is summed in floating point, which SDL does not clip, and limited at the end:
+// untouched up to 0.75 of full scale, never above 0.97.
+constexpr double kLimiterThreshold = 0.75, kLimiterCeiling = 0.97, kLimiterReleaseMs = 120;
 
 struct Clip {
     std::string name;
@@ -24,6 +29,7 @@ struct Clip {
     Mix_Chunk* chunk = nullptr;   // sounds; streams that must play beside another stream
     Mix_Music* music = nullptr;   // streams
     double durationMs = 0;        // 0 when unknown
+    double level = 1;             // its place in the mix, 0..1
 };
 
 struct Channel {
@@ -42,7 +48,8 @@ struct Audio::Impl {
     const Assets& assets;
     bool opened = false;    // the mixer is open (a device, or the dummy driver)
     int freq = kFrequency;
-    Uint16 format = AUDIO_S16SYS;
+    Uint16 format = AUDIO_F32SYS;
+    std::optional<Limiter> limiter;  // used on the audio thread only
     int outChannels = 2;
     std::vector<Clip> clips{Clip{}};  // handle 0 is none
     std::array<Channel, kChannels + 1> channels{};
@@ -72,7 +79,7 @@ void Audio::open(bool headless) {
     if (impl_->opened) return;
     auto tryOpen = [&]() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, 2, kMixChunkBytes) != 0) {
+        if (Mix_OpenAudio(kFrequency, AUDIO_F32SYS, 2, kMixChunkBytes) != 0) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
@@ -94,12 +101,24 @@ void Audio::open(bool headless) {
     }
     impl_->opened = true;
     Mix_QuerySpec(&impl_->freq, &impl_->format, &impl_->outChannels);
+    if (impl_->format == AUDIO_F32SYS) {
+        impl_->limiter.emplace(kLimiterThreshold, kLimiterCeiling, kLimiterReleaseMs, impl_->freq);
+        Mix_SetPostMix(
+            [](void* impl, Uint8* stream, int bytes) {
+                auto& self = *static_cast<Impl*>(impl);
+                const int frameBytes = static_cast<int>(sizeof(float)) * self.outChannels;
+                self.limiter->process(reinterpret_cast<float*>(stream), static_cast<std::size_t>(bytes / frameBytes),
+                                      self.outChannels);
+            },
+            impl_.get());
+    }
     Mix_AllocateChannels(kChannels);
     Mix_Init(MIX_INIT_MP3);
 }
 
 void Audio::close() {
     if (!impl_->opened) return;
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltMusic();
     Mix_HaltChannel(-1);
     for (AudioHandle h = 1; h < impl_->clips.size(); ++h) release(h);
@@ -109,9 +128,10 @@ void Audio::close() {
     impl_->opened = false;
 }
 
-AudioHandle Audio::loadSound(std::string_view name) {
+AudioHandle Audio::loadSound(std::string_view name, double level) {
     Clip c;
     c.name = name;
+    c.level = std::clamp(level, 0.0, 1.0);
     c.path = impl_->assets.resolve(name).string();
     if (impl_->opened) {
         c.chunk = Mix_LoadWAV(c.path.c_str());
@@ -123,9 +143,10 @@ AudioHandle Audio::loadSound(std::string_view name) {
     return static_cast<AudioHandle>(impl_->clips.size() - 1);
 }
 
-AudioHandle Audio::loadStream(std::string_view name) {
+AudioHandle Audio::loadStream(std::string_view name, double level) {
     Clip c;
     c.name = name;
+    c.level = std::clamp(level, 0.0, 1.0);
     c.stream = true;
     c.path = impl_->assets.resolve(name).string();
     if (impl_->opened) {
@@ -265,7 +286,8 @@ void Audio::update(Time now) {
         if (now < slot.fadeEnd)
             fade = static_cast<double>((now - slot.fadeStart).units()) /
                    static_cast<double>((slot.fadeEnd - slot.fadeStart).units());
-        const int mix = static_cast<int>(std::lround(slot.volume * master_ * fade * MIX_MAX_VOLUME));
+        const double level = impl_->clips[slot.clip].level;
+        const int mix = static_cast<int>(std::lround(slot.volume * level * master_ * fade * MIX_MAX_VOLUME));
         if (mix == slot.appliedMix || !impl_->opened) continue;
         slot.appliedMix = mix;
         if (slot.viaMusic) Mix_VolumeMusic(mix);

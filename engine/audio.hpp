@@ -13,7 +13,8 @@ namespace engine {
 // A loaded sound or stream; 0 is none.
 using AudioHandle = std::uint32_t;
 
-// Sounds and streams over SDL2_mixer. Channels are numbered from 1 and the lowest free
+// Sounds and streams over SDL2_mixer, summed in floating point and softly limited at the end
+// of the mix, so that no sum of them clips. Channels are numbered from 1 and the lowest free
 // one is taken; which channel is busy, and fades, are kept on the game clock, so a
 // headless run (on the mixer's dummy driver, where every file is really decoded) gives
 // the same channels every time. The master volume governs the music too.
@@ -30,10 +31,11 @@ public:
     void open(bool headless);
     void close();
 
-    // Decodes a short sound whole. Throws AssetError for a missing or broken file.
-    AudioHandle loadSound(std::string_view name);
-    // Opens a long stream, decoded while it plays. Throws AssetError.
-    AudioHandle loadStream(std::string_view name);
+    // Decodes a short sound whole. `level` (0..1) is its place in the mix: it scales every
+    // channel volume the sound plays at. Throws AssetError for a missing or broken file.
+    AudioHandle loadSound(std::string_view name, double level = 1);
+    // Opens a long stream, decoded while it plays; `level` as for a sound. Throws AssetError.
+    AudioHandle loadStream(std::string_view name, double level = 1);
     // Stops it wherever it plays and frees it; harmless for 0 or a released handle.
     void release(AudioHandle handle);
 

@@ -4,7 +4,8 @@ namespace gemwood::game {
 
 void Sounds::load(engine::Audio& audio) {
     for (std::size_t i = 0; i < kSoundFiles.size(); ++i)
-        handles[i] = kSoundFiles[i].stream ? audio.loadStream(kSoundFiles[i].name) : audio.loadSound(kSoundFiles[i].name);
+        handles[i] = kSoundFiles[i].stream ? audio.loadStream(kSoundFiles[i].name, kSoundFiles[i].level)
+                                           : audio.loadSound(kSoundFiles[i].name, kSoundFiles[i].level);
 }
 
 void Sounds::dispose(engine::Audio& audio) {

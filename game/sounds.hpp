@@ -12,14 +12,23 @@ struct SoundFile {
     Sound sound;
     std::string_view name;
     bool stream;
+    double level;  // its place in the mix: effects on top, the music below, the footsteps under it
 };
+// The three layers sit apart: effects at full level, the music on its channel at
+// kMusicVolume, the footsteps a bed about 10 dB below the music.
+inline constexpr double kEffectLevel = 1.0, kMusicLevel = 1.0, kFootstepsLevel = 0.3;
 inline constexpr std::array kSoundFiles{
-    SoundFile{Sound::Pickup, "pickup.caf", false},      SoundFile{Sound::Gem, "gem.caf", false},
-    SoundFile{Sound::Tap, "tapsound.caf", false},       SoundFile{Sound::Hurt, "hurtsound.caf", false},
-    SoundFile{Sound::Bomb, "bomb.caf", false},          SoundFile{Sound::GameOver, "gameover.caf", false},
-    SoundFile{Sound::Checkpoint, "checkpoint.caf", false}, SoundFile{Sound::MenuMusic, "gamemusic1.mp3", true},
-    SoundFile{Sound::SpookMusic, "gamemusic2.mp3", true}, SoundFile{Sound::ClassicMusic, "gamemusic3.mp3", true},
-    SoundFile{Sound::Footsteps, "footsteps.mp3", true},
+    SoundFile{Sound::Pickup, "pickup.caf", false, kEffectLevel},
+    SoundFile{Sound::Gem, "gem.caf", false, kEffectLevel},
+    SoundFile{Sound::Tap, "tapsound.caf", false, kEffectLevel},
+    SoundFile{Sound::Hurt, "hurtsound.caf", false, kEffectLevel},
+    SoundFile{Sound::Bomb, "bomb.caf", false, kEffectLevel},
+    SoundFile{Sound::GameOver, "gameover.caf", false, kEffectLevel},
+    SoundFile{Sound::Checkpoint, "checkpoint.caf", false, kEffectLevel},
+    SoundFile{Sound::MenuMusic, "gamemusic1.mp3", true, kMusicLevel},
+    SoundFile{Sound::SpookMusic, "gamemusic2.mp3", true, kMusicLevel},
+    SoundFile{Sound::ClassicMusic, "gamemusic3.mp3", true, kMusicLevel},
+    SoundFile{Sound::Footsteps, "footsteps.mp3", true, kFootstepsLevel},
 };
 inline constexpr double kMusicVolume = 0.5;
 

@@ -1,0 +1,70 @@
+// The game's whole mix as a player hears it: a seeded session with music and sounds on,
+// played in a real (off-screen) window at the wall clock's pace, its output captured by SDL's
+// disk audio driver. Music, footsteps and effects each peak below full scale on their own;
+// here their sum must too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/session.hpp"
+
+namespace gemwood::testing {
+namespace {
+
+constexpr int kRateHz = 44100, kChannels = 2;
+constexpr int kFrames = 900;            // 30 s of game time
+constexpr double kCeiling = 0.975;      // the limiter's ceiling, with a hair for rounding
+constexpr double kMinRmsDb = -32, kMaxRmsDb = -14;  // audible, and not squashed flat
+
+TEST(Mix, ASeededSessionOfMusicFootstepsAndEffectsStaysBelowFullScale) {
+    TempDir data, io;
+    data.write("music.data", "yes");
+    data.write("sound.data", "yes");
+    const std::string capture = (io.path() / "mix.raw").string();
+    const std::string trace = (io.path() / "trace.jsonl").string();
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    const Session s = runBinary({"--autoplay", "--seed", "3", "--frames", std::to_string(kFrames), "--no-ads",
+                                 "--data-dir", data.path().string(), "--trace", trace});
+    ASSERT_EQ(s.status, 0) << s.err;
+
+    // Effects really sounded over the music and the footsteps.
+    std::ifstream lines(trace);
+    int effects = 0;
+    bool music = false, footsteps = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("\"ev\":\"sound\"") == std::string::npos) continue;
+        music = music || line.find("gamemusic") != std::string::npos;
+        footsteps = footsteps || line.find("footsteps") != std::string::npos;
+        if (footsteps && line.find(".caf") != std::string::npos) ++effects;
+    }
+    EXPECT_TRUE(music);
+    EXPECT_GE(effects, 10) << "too few effects over the footsteps to test the mix";
+
+    // The mix is 32-bit float, interleaved stereo.
+    std::ifstream in(capture, std::ios::binary);
+    std::vector<float> mix;
+    for (float v; in.read(reinterpret_cast<char*>(&v), sizeof v);) mix.push_back(v);
+    ASSERT_GE(mix.size(), static_cast<std::size_t>(kRateHz * kChannels * 20)) << "the capture is short";
+    double peak = 0, sum = 0;
+    std::size_t atFullScale = 0;
+    for (const float v : mix) {
+        peak = std::max(peak, static_cast<double>(std::fabs(v)));
+        sum += static_cast<double>(v) * v;
+        atFullScale += std::fabs(v) >= 1.0F;
+    }
+    EXPECT_EQ(atFullScale, 0U);
+    EXPECT_LE(peak, kCeiling);
+    const double rmsDb = 10 * std::log10(sum / static_cast<double>(mix.size()));
+    EXPECT_GE(rmsDb, kMinRmsDb);
+    EXPECT_LE(rmsDb, kMaxRmsDb);
+}
+
+}  // namespace
+}  // namespace gemwood::testing
