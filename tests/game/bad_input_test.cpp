@@ -244,7 +244,7 @@ TEST(BadAssets, AMissingOrDamagedAssetStopsTheStartWithItsName) {
                           {"bomb@2x.png", 100},
                           {"gameover.wav", 20},
                           {"gamemusic1.mp3", 0},
-                          {"footsteps.mp3", 1000}};
+                          {"footsteps.mp3", 100}};  // less than its first frame
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asset);
         if (fs::exists(fs::path(GEMWOOD_INSTALLED_ASSETS) / c.asset)) GTEST_SKIP() << "an installed game has it";

@@ -165,6 +165,8 @@ std::string rests(int bars, int stepsPerBar) {
 }
 
 // --- gamemusic1: the menu. F major, relaxed, lightly swung. ---------------------------------
+// Form: verse, bridge, then the verse again with a new tune over its chords and the harp
+// still playing, leading back to the top.
 
 std::vector<float> menuMusic() {
     Song song{.timing = timingOf("gamemusic1")};
@@ -174,7 +176,10 @@ std::vector<float> menuMusic() {
     const std::string bridge = R"(
         Dm7 -    | Bbmaj7 - | Gm7 -    | C7sus4 C7  |
         Dm7 -    | Bbmaj7 - | Gm7 -    | C7sus4 C7  | )";
-    song.chords = verse + bridge;
+    const std::string verseAgain = R"(
+        Fmaj7 -  | Am7 -    | Bbmaj7 - | Gm7 C7     |
+        Fmaj7 -  | Am7 -    | Bbmaj7 - | Gm7 C7     | )";
+    song.chords = verse + bridge + verseAgain;
     song.swing = 0.12;
     song.echoBeats = 1.5;
     song.echoFeedback = 0.3;
@@ -186,16 +191,22 @@ std::vector<float> menuMusic() {
         A4 - - C5 E5 - - -  | G5 - E5 C5 - - A4 -  | D5 - - C5 D5 - F5 -  | D5 - - C5 Bb4 - G4 - |
         A4 - - C5 E5 - G5 - | A5 - G5 E5 - - D5 -  | D5 - F5 - A5 - G5 F5 | E5 - - - F5 - - .    |
         A5 - - G5 F5 - D5 - | F5 - - D5 C5 - D5 -  | Bb4 - D5 - G5 - F5 - | F5 - - - E5 - - .    |
-        D5 - F5 - A5 - C6 - | A5 - - G5 F5 - D5 -  | G5 - F5 - D5 - Bb4 - | C5 - - - Bb4 - G4 -  | )";
+        D5 - F5 - A5 - C6 - | A5 - - G5 F5 - D5 -  | G5 - F5 - D5 - Bb4 - | C5 - - - Bb4 - G4 -  |
+        C6 - A5 - G5 E5 - - | G5 A5 G5 E5 C5 - A4 - | D5 - F5 - A5 - G5 F5 | D5 - C5 - Bb4 - C5 - |
+        A4 C5 E5 G5 A5 - G5 - | C6 - A5 G5 E5 - D5 - | D5 F5 A5 - C6 - Bb5 A5 | G5 - - - C5 - - . | )";
     const std::string bass = R"(
         F2 - - - C3 - A2 -  | A2 - - - E3 - C3 -   | Bb2 - - - F3 - D3 -  | G2 - - - C3 - - -    |
         F2 - - - C3 - A2 -  | A2 - - - E3 - G2 -   | Bb2 - - - F3 - Bb2 - | C3 - - - F2 - - -    |
         D3 - - - A2 - - -   | Bb2 - - - F2 - - -   | G2 - - - D3 - Bb2 -  | C3 - - - G2 - E2 -   |
-        D3 - - - A2 - F2 -  | Bb2 - - - F3 - D3 -  | G2 - - - D3 - Bb2 -  | C3 - - - G2 - E2 -   | )";
-    const std::string comp = repeat("x - - x - - x - |", 16);
-    const std::string harp = rests(8, 8) + repeat("1 2 3 4 1+ 4 3 2 |", 8);
+        D3 - - - A2 - F2 -  | Bb2 - - - F3 - D3 -  | G2 - - - D3 - Bb2 -  | C3 - - - G2 - E2 -   |
+        F2 - C3 - A2 - C3 - | A2 - E3 - C3 - E3 -  | Bb2 - F3 - D3 - F3 - | G2 - D3 - C3 - E2 -  |
+        F2 - C3 - A2 - C3 - | A2 - E3 - C3 - G2 -  | Bb2 - F3 - D3 - F3 - | G2 - - - C3 - E2 -   | )";
+    const std::string comp = repeat("x - - x - - x - |", 16) + repeat("x - x - - x - x |", 8);
+    const std::string harp = rests(8, 8) + repeat("1 2 3 4 1+ 4 3 2 |", 8) + repeat("1 3 2 4 1+ 3 4 2 |", 8);
     const std::string drums = repeat("b c rc c b c rc c |", 7) + "b c rc c b c rc bc |" +
-                              repeat("bc c rc c bc c rc c |", 7) + "bc c rc c bc rc rc r |";
+                              repeat("bc c rc c bc c rc c |", 7) + "bc c rc c bc rc rc r |" +
+                              repeat("b c c c rc c c c |", 3) + "b c rc c b c rc bc |" +
+                              repeat("b c rc c b c rc c |", 3) + "bc c rc c bc rc rc r |";
     song.parts = {
         {.kind = PartKind::Notes, .instrument = Instrument::Flute, .pattern = melody,
          .gain = 0.5, .pan = 0.05, .send = 0.5, .gate = 0.95},
@@ -213,35 +224,56 @@ std::vector<float> menuMusic() {
 }
 
 // --- gamemusic2: the spook run. D minor, playful-eerie. -------------------------------------
+// Form: verse (a music box), chorus (a theremin), a creeping half-time interlude over a
+// Neapolitan turn, then the verse again with the music box turned round and the theremin
+// sliding down beneath it.
 
 std::vector<float> spookMusic() {
     Song song{.timing = timingOf("gamemusic2")};
-    song.chords = R"(
-        Dm -  | DmMaj7 - | Dm7 -   | Dm6 - |  Gm - | A7 - | Dm - | A7 - |
-        Bb -  | Gm -     | Edim -  | A7 -  |  Dm - | Gm - | Bb Gm | A7 - | )";
+    const std::string verseChords = R"(
+        Dm -  | DmMaj7 - | Dm7 -   | Dm6 - |  Gm - | A7 - | Dm - | A7 - | )";
+    song.chords = verseChords + R"(
+        Bb -  | Gm -     | Edim -  | A7 -  |  Dm - | Gm - | Bb Gm | A7 - |
+        Gm -  | Gm -     | Dm -    | Dm -  |  Eb - | Eb - | A7 -  | A7 - | )" + verseChords;
     song.echoBeats = 0.75;
     song.echoFeedback = 0.35;
     song.echoWet = 0.3;
     song.reverbSize = 0.8;
     song.reverbWet = 0.4;
 
-    // Verse: a music box picks out a winking motif over a falling line in the chords.
+    // Verse: a music box picks out a winking motif over a falling line in the chords; the
+    // interlude creeps down by half steps; the last verse turns the motif upside down.
     const std::string celesta = R"(
         D5 . F5 . A5 - G#5 . | A5 . F5 . E5 - . .  | C5 . E5 . G5 - F#5 . | G5 . F5 . D5 - . .  |
         D5 . G5 . Bb5 - A5 . | G5 . E5 . C#5 - . . | F5 . E5 . D5 . A4 .  | C#5 . E5 . A5 - . . | )" +
-        rests(8, 8);
-    // Chorus: a theremin sings long swooping notes.
+        rests(8, 8) + R"(
+        G5 - - - - - - -     | F#5 - - - - - - -   | F5 - - - - - - -     | E5 - - - - - - -    |
+        Eb5 - - - - - - -    | D5 - - - G5 - - -   | C#5 - - - E5 - - -   | A4 - - - - - . .    |
+        A5 . F5 . D5 - C#5 . | D5 . F5 . A5 - . .  | G5 . E5 . C5 - D5 .  | F5 . D5 . B4 - . .  |
+        Bb5 . G5 . D5 - E5 . | G5 . A5 . C#6 - . . | A5 . F5 . D5 . F5 .  | E5 . C#5 . A4 - . . | )";
+    // Chorus: a theremin sings long swooping notes; in the last verse it slides down the
+    // chords' falling line.
     const std::string theremin = rests(8, 8) + R"(
         D5 - - - F5 - - -    | Bb5 - - - - - A5 -  | G5 - - - E5 - - -    | C#5 - - - - - - -   |
-        D5 - - - F5 - A5 -   | Bb5 - - - A5 - G5 - | F5 - - - D5 - - -    | E5 - - - C#5 - A4 - | )";
-    const std::string sparkle = rests(8, 8) + repeat("1 2 3 1+ 2+ 1+ 3 2 |", 8);
-    const std::string bass = R"(
+        D5 - - - F5 - A5 -   | Bb5 - - - A5 - G5 - | F5 - - - D5 - - -    | E5 - - - C#5 - A4 - | )" +
+        rests(8, 8) + R"(
+        D5 - - - - - - -     | C#5 - - - - - - -   | C5 - - - - - - -     | B4 - - - - - - -    |
+        Bb4 - - - - - - -    | A4 - - - - - - -    | D5 - - - F5 - - -    | E5 - - - C#5 - - .  | )";
+    const std::string sparkle = rests(8, 8) + repeat("1 2 3 1+ 2+ 1+ 3 2 |", 8) +
+                                repeat("1 . . . 3 . . . |", 8) + rests(8, 8);
+    const std::string verseBass = R"(
         D2 . A2 . D3 . A2 .   | D2 . A2 . C#3 . A2 . | D2 . A2 . C3 . A2 .  | D2 . A2 . B2 . A2 .   |
-        G2 . D3 . Bb2 . D3 .  | A2 . E3 . C#3 . E3 . | D3 . A2 . F2 . A2 .  | A2 . E2 . A2 . C#3 .  |
+        G2 . D3 . Bb2 . D3 .  | A2 . E3 . C#3 . E3 . | D3 . A2 . F2 . A2 .  | A2 . E2 . A2 . C#3 .  | )";
+    const std::string bass = verseBass + R"(
         Bb2 . F2 . Bb2 . D3 . | G2 . D2 . G2 . Bb2 . | E2 . Bb2 . E3 . Bb2 . | A2 . E2 . A2 . C#3 . |
-        D2 . A2 . D3 . A2 .   | G2 . D3 . G2 . Bb2 . | Bb2 . F2 . G2 . D3 . | A2 . C#3 . E3 . C#3 . | )";
+        D2 . A2 . D3 . A2 .   | G2 . D3 . G2 . Bb2 . | Bb2 . F2 . G2 . D3 . | A2 . C#3 . E3 . C#3 . |
+        G2 - - - - - - -      | G2 - - - D2 - - -    | D2 - - - - - - -     | D2 - - - A2 - - -     |
+        Eb2 - - - - - - -     | Eb2 - - - Bb2 - - -  | A2 - - - - - - -     | A2 - - - E2 - - -     | )" + verseBass;
     const std::string drums = repeat("k t p w k t p w |", 7) + "k t p w k p p p |" +
-                              repeat("kc t pc w kc t pc w |", 7) + "k t p w k p pc pc |";
+                              repeat("kc t pc w kc t pc w |", 7) + "k t p w k p pc pc |" +
+                              repeat("k . t . w . t . |", 6) + "k . t . p . t . |" + "k t w t p p p p |" +
+                              repeat("k t p w k t p w |", 3) + "k t p w k p p p |" +
+                              repeat("kc t p w kc t p w |", 3) + "k t p w k p pc pc |";
     song.parts = {
         {.kind = PartKind::Notes, .instrument = Instrument::Celesta, .pattern = celesta,
          .gain = 0.45, .pan = 0.2, .send = 0.55},
@@ -259,14 +291,19 @@ std::vector<float> spookMusic() {
 }
 
 // --- gamemusic3: the classic run. C major, bouncy. ------------------------------------------
+// Form: the tune, the tune with a glockenspiel, a second theme on other chords, a four-bar
+// breakdown on bass and bells, then the tune varied and lifted, turning back to the top.
 
 std::vector<float> runMusic() {
     Song song{.timing = timingOf("gamemusic3")};
     const std::string chordsB = R"(
         F - | G - | Em - | Am - | Dm - | G - | F - | G7 - | )";
+    const std::string chordsBreak = R"(
+        Am - | F - | Am - | G - | )";
     song.chords = R"(
         C - | G - | Am - | F - | C - | G - | F - | G - |
-        C - | G - | Am - | F - | C - | G - | F G | C - | )" + chordsB;
+        C - | G - | Am - | F - | C - | G - | F G | C - | )" + chordsB + chordsBreak + R"(
+        C - | G - | Am - | F - | C - | G - | F - | G7 - | )";
     song.chordLowMidi = 55;
     song.echoBeats = 0.75;
     song.echoFeedback = 0.25;
@@ -282,23 +319,34 @@ std::vector<float> runMusic() {
         C5 . E5 G5 - . E5 .  | D5 . G5 B5 - . D6 -  | C6 - A5 - G5 - F5 -  | G5 - - - . . B4 -    | )" +
         leadA2 + R"(
         A5 - - G5 A5 - C6 -  | B5 - - A5 B5 - D6 -  | G5 - - - E5 - - -    | A5 - - - C6 - B5 A5  |
-        F5 - - - A5 - D6 -   | D6 - B5 - G5 - - -   | A5 - G5 - F5 - E5 -  | D5 - - - F5 - B4 -   | )";
-    const std::string glock = rests(8, 8) + leadA2 + rests(8, 8);
-    const std::string bass = R"(
+        F5 - - - A5 - D6 -   | D6 - B5 - G5 - - -   | A5 - G5 - F5 - E5 -  | D5 - - - F5 - B4 -   | )" +
+        rests(4, 8) + R"(
+        E5 . G5 C6 - . G5 .  | D5 . G5 B5 - . D6 B5 | C6 - - B5 A5 - E5 -  | F5 - A5 - C6 - A5 G5 |
+        E5 . G5 C6 - . G5 .  | B5 . D6 G6 - . F6 -  | E6 - C6 - A5 - F5 -  | G5 - B5 - D6 - . .   | )";
+    const std::string glock = rests(8, 8) + leadA2 + rests(8, 8) + R"(
+        A4 . C5 . E5 . A5 .  | F4 . A4 . C5 . F5 .  | A4 . C5 . E5 . A5 .  | G4 . B4 . D5 . G5 .  |
+        G5 - - - E5 - - -    | G5 - - - D5 - - -    | E5 - - - C5 - - -    | F5 - - - A4 - - -    |
+        G5 - - - E5 - - -    | D5 - - - B4 - - -    | C5 - - - A4 - - -    | B4 - - - D5 - - -    | )";
+    const std::string tuneBass = R"(
         C2 C3 C2 C3 C2 C3 E2 F#2 | G2 G3 G2 G3 G2 G3 G2 G#2 | A2 A3 A2 A3 A2 A3 G2 E2  | F2 F3 F2 F3 F2 F3 G2 B1 |
-        C2 C3 C2 C3 C2 C3 E2 F#2 | G2 G3 G2 G3 G2 G3 G2 E2  | F2 F3 F2 F3 F2 F3 A2 F#2 | G2 G3 G2 G3 G2 F2 E2 D2 |
+        C2 C3 C2 C3 C2 C3 E2 F#2 | G2 G3 G2 G3 G2 G3 G2 E2  | F2 F3 F2 F3 F2 F3 A2 F#2 | G2 G3 G2 G3 G2 F2 E2 D2 | )";
+    const std::string bass = tuneBass + R"(
         C2 C3 C2 C3 C2 C3 E2 F#2 | G2 G3 G2 G3 G2 G3 G2 G#2 | A2 A3 A2 A3 A2 A3 G2 E2  | F2 F3 F2 F3 F2 F3 G2 B1 |
         C2 C3 C2 C3 C2 C3 E2 F#2 | G2 G3 G2 G3 G2 G3 G2 E2  | F2 F3 F2 F3 G2 G3 G2 B1  | C2 C3 C2 C3 C2 C3 C2 E2 |
         F2 F3 F2 F3 F2 F3 A2 F#2 | G2 G3 G2 G3 G2 G3 F#2 F2 | E2 E3 E2 E3 E2 E3 G2 G#2 | A2 A3 A2 A3 A2 A3 E2 C#2 |
-        D2 D3 D2 D3 D2 D3 A2 F#2 | G2 G3 G2 G3 G2 G3 D2 E2  | F2 F3 F2 F3 F2 F3 F#2 G2 | G2 G3 G2 G3 F2 F3 D2 B1 | )";
-    const std::string stabs = repeat(". x . x . x . x |", 24);
-    const std::string pad = rests(16, 2) + chordsB;
+        D2 D3 D2 D3 D2 D3 A2 F#2 | G2 G3 G2 G3 G2 G3 D2 E2  | F2 F3 F2 F3 F2 F3 F#2 G2 | G2 G3 G2 G3 F2 F3 D2 B1 |
+        A2 - - - - - - -         | F2 - - - - - - -         | A2 - - - - - - -         | G2 - - - G2 - G2 -      | )" +
+        tuneBass;
+    const std::string stabs = repeat(". x . x . x . x |", 24) + repeat("x . . . . . . . |", 4) +
+                              repeat(". x . x . x . x |", 8);
+    const std::string pad = rests(16, 2) + chordsB + chordsBreak + rests(8, 2);
     const std::string beat = "kh . h . sh . h . kh . kh . sh . o . |";
     const std::string crash = "kxh . h . sh . h . kh . kh . sh . o . |";
     const std::string fill = "kh . h . sh . h . kh . s . s s s s |";
     const std::string bigFill = "kh . h . sh . s . k s s . s s s s |";
     const std::string phrase = crash + repeat(beat, 6);
-    const std::string drums = phrase + fill + phrase + fill + phrase + bigFill;
+    const std::string breakdown = repeat("k . . . . . . . k . . . . . . . |", 3) + "s . s . s . s . s s s s s s s s |";
+    const std::string drums = phrase + fill + phrase + fill + phrase + bigFill + breakdown + phrase + bigFill;
     song.parts = {
         {.kind = PartKind::Notes, .instrument = Instrument::PulseLead, .pattern = lead,
          .gain = 0.42, .pan = 0.05, .send = 0.4, .gate = 0.85},

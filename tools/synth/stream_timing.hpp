@@ -28,9 +28,9 @@ struct StreamTiming {
 };
 
 inline constexpr std::array<StreamTiming, 4> kStreamTimings = {{
-    {"gamemusic1", 90, 4, 16},  // menu: 42.7 s
-    {"gamemusic2", 120, 4, 16}, // spook run: 32 s
-    {"gamemusic3", 140, 4, 24}, // classic run: 41.1 s
+    {"gamemusic1", 90, 4, 24},  // menu: verse, bridge, verse varied; 64 s
+    {"gamemusic2", 120, 4, 32}, // spook run: verse, chorus, interlude, verse varied; 64 s
+    {"gamemusic3", 140, 4, 36}, // classic run: tune, tune again, second theme, breakdown, tune varied; 61.7 s
     {"footsteps", 180, 6, 1},   // six footfalls: 2 s
 }};
 
