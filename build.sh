@@ -4,6 +4,7 @@
 #   ./build.sh test                  install what is missing, build, run every test
 #   ./build.sh web                   build the browser's game into build-web/
 #   ./build.sh serve [--port N]      serve build-web/ on 127.0.0.1 (default port 8080)
+#   ./build.sh package               build the Debian package build/gemwood_*.deb
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -13,7 +14,7 @@ PACKAGES=(
     libbox2d-dev libfontconfig-dev fonts-liberation2
     liblitehtml-dev
     libcli11-dev nlohmann-json3-dev libgtest-dev libpng-dev
-    librsvg2-bin lame
+    librsvg2-bin lame appstream desktop-file-utils
     clang libclang-rt-14-dev
     emscripten dpkg-dev chromium
 )
@@ -107,12 +108,17 @@ case "${1:-}" in
         install_missing
         web
         ;;
+    package)
+        install_missing
+        build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        (cd build && cpack -G DEB)
+        ;;
     serve)
         shift
         exec node tools/web/serve.mjs --dir build-web "$@"
         ;;
     *)
-        echo "usage: $0 play [game options] | test | web | serve [--port N]" >&2
+        echo "usage: $0 play [game options] | test | web | serve [--port N] | package" >&2
         exit 2
         ;;
 esac
