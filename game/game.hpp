@@ -13,9 +13,11 @@
 #include "game/powerups.hpp"
 #include "game/random_tables.hpp"
 #include "game/results.hpp"
+#include "game/scores_board.hpp"
 #include "game/run_state.hpp"
 #include "game/settings.hpp"
 #include "game/sounds.hpp"
+#include "game/stats.hpp"
 #include "game/world.hpp"
 #include "services/services.hpp"
 
@@ -35,6 +37,7 @@ struct Game {
     engine::Node group;
     bool isDevice = true;
     Settings settings;
+    LifetimeStats stats;  // as the stats file held them at set-up, plus this scene's runs
     RunState run;
     RandomTables tables;
     Sounds sounds;
@@ -47,6 +50,7 @@ struct Game {
     Menu menu;
     Results results;
     Pause pause;
+    ScoresBoard scoresBoard;
 
     void publish(const GameEvent& event) const { events.publish(event); }
     std::int64_t score() const { return hud.scoreCounter.getScore(); }

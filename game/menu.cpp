@@ -41,7 +41,10 @@ void onPlayNow(Game& game, ImageButton button) {
     resetRun(game);
 }
 
-void onLeaderboard(Game& game, ImageButton) { pressMainButton(game); }
+void onLeaderboard(Game& game, ImageButton) {
+    pressMainButton(game);
+    toggleScoresBoard(game);
+}
 
 void onHelp(Game& game, ImageButton button) {
     if (!button.isActive()) return;
@@ -179,6 +182,7 @@ void hideMenuAndResults(Game& game) {
     if (m.steeringHint.valid()) m.steeringHint.remove();
     if (r.built) slideAway(game, r.menuButton.node(), 1000, Easing::Linear, {.y = kCornerButtonOffY}, false);
 
+    closeScoresBoard(game);
     game.hud.setRunHudVisible(true);
     game.hud.setBestLabel(game.settings.bestScore);
 }

@@ -161,6 +161,9 @@ void writeRecords(Game& game) {
         values.write(files.highCombo, storage::formatRecord(s.highCombo));
     }
     values.write(files.unlockedItems, storage::formatRecord(s.unlockedItems));
+    const RunSummary run{score, game.run.playedFrames * 1000LL / engine::Time::kTicksPerSecond, game.run.checkpointsReached, game.run.endedBy};
+    addRun(game.stats.of(s.easyRecords()), run);
+    values.write(storage::kStatsFile, formatStats(game.stats));
 }
 
 void gameOver(Game& game) {

@@ -42,6 +42,7 @@ void runFrame(Game& game) {
     auto& run = game.run;
     if (run.isPlaying) {
         run.isAttract = false;
+        ++run.playedFrames;
         moveTrees(game);
         moveGrass(game);
         moveGems(game);

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "game/stats.hpp"
+
 namespace gemwood::game {
 
 // What the world's clock launches. Each has a counter, one more at every wrap of the strip
@@ -44,6 +46,8 @@ struct RunState {
     int checkpointsReached = 0;
 
     int& spawnCounter(Spawn spawn) { return spawnCounters[static_cast<std::size_t>(spawn)]; }
+    int playedFrames = 0;                  // frames in play, for the lifetime stats
+    EndCause endedBy = EndCause::Bunny;    // set when the last heart is lost
 };
 
 }  // namespace gemwood::game

@@ -46,6 +46,7 @@ private:
         auto& ctx = g.ctx;
         g.services.ads.showFullscreenAd("main");
         loadSettings(g.settings, g.services.values);
+        g.stats = loadStats(g.services.values);
         ctx.physics().start();
         if (g.settings.musicOn) {
             g.sounds.musicChannel = ctx.audio().findFreeChannel();
@@ -74,6 +75,7 @@ private:
         ctx.addFrameListener("runFrame", [&g] { runFrame(g); });
         ctx.addSystemListener("onSystemEvent", [&g](engine::SystemEvent e) { onSystemEvent(g, e); });
         ctx.addKeyListener("onPauseKey", [&g](const engine::KeyEvent& k) { onPauseKey(g, k); });
+        ctx.addKeyListener("onScoresBoardKey", [&g](const engine::KeyEvent& k) { onScoresBoardKey(g, k); });
         enterAttract(g);
     }
 

@@ -67,6 +67,7 @@ void loadSettings(Settings& settings, storage::ValueFiles& values) {
     if (character == "0") values.write(files::kCharacterFile, "d");
     settings.theme = &themeFor(settings.gameTheme);
     settings.character = &characterFor(settings.gameChar);
+    settings.comfort = storage::loadComfort(values);
 }
 
 }  // namespace gemwood::game

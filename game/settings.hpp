@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "game/kinds.hpp"
+#include "storage/comfort.hpp"
 #include "storage/value_files.hpp"
 
 namespace gemwood::game {
@@ -28,11 +29,15 @@ struct Settings {
     std::int64_t unlockedItems = 0;
     std::int64_t oldUnlocked = 0;
     const Difficulty* difficulty = &kDifficulties[1];
+    // Whether the records are the easy group's own, not those medium and hard share.
+    bool easyRecords() const { return difficulty->records == &storage::kEasyRecords; }
+    storage::Comfort comfort;  // the second options panel's settings
 };
 
 // Fills `settings` from the value files in their fixed order, writing the first-launch
 // defaults back where a file read "0", resolves the difficulty, theme and character rows,
-// and logs the difficulty to the console.
+// and logs the difficulty to the console. The comfort settings come last and are only read:
+// their files exist once the player changed them.
 void loadSettings(Settings& settings, storage::ValueFiles& values);
 
 }  // namespace gemwood::game

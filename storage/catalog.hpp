@@ -33,12 +33,27 @@ inline constexpr RecordFiles kEasyRecords{
 inline constexpr RecordFiles kSharedRecords{
     "TiMQGcpCZv.data", "SadzCtDWmK.data", "UVIMSPUuCb.data", "nxMzUBnOeN.data"};
 
+// Lifetime stats of both record groups, written with the records at each game over and
+// created only then.
+inline constexpr std::string_view kStatsFile = "stats.data";
+
+// The comfort settings of the second options panel, each created only when first changed;
+// a missing one keeps the game as it always played.
+inline constexpr std::string_view kCalibrationFile = "calibration.data";    // neutral tilt, in g
+inline constexpr std::string_view kDeadZoneFile = "deadzone.data";          // "off", "small", "large"
+inline constexpr std::string_view kMusicVolumeFile = "musicvolume.data";    // "0%" to "100%"
+inline constexpr std::string_view kEffectsVolumeFile = "effectsvolume.data";  // "0%" to "100%"
+inline constexpr std::string_view kReduceFlashesFile = "reduceflashes.data";  // "yes", "no"
+inline constexpr std::string_view kCountdownFile = "countdown.data";        // "yes", "no"
+
 // Every value file the game uses, for tools and checks that go over all of them.
-inline constexpr std::array<std::string_view, 15> kAllValueFiles{
+inline constexpr std::array<std::string_view, 22> kAllValueFiles{
     kRatingFile, kDifficultyFile, kTiltFile, kMusicFile, kSoundFile, kThemeFile, kCharacterFile,
     kEasyRecords.bestScore, kEasyRecords.lifeGems, kEasyRecords.highCombo,
     kEasyRecords.unlockedItems,
     kSharedRecords.bestScore, kSharedRecords.lifeGems, kSharedRecords.highCombo,
-    kSharedRecords.unlockedItems};
+    kSharedRecords.unlockedItems,
+    kStatsFile, kCalibrationFile, kDeadZoneFile, kMusicVolumeFile, kEffectsVolumeFile, kReduceFlashesFile,
+    kCountdownFile};
 
 }  // namespace gemwood::storage

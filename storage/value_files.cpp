@@ -113,7 +113,11 @@ std::string ValueFiles::pathOf(std::string_view name) const {
     return path;
 }
 
-std::string ValueFiles::read(std::string_view name) {
+std::string ValueFiles::read(std::string_view name) { return readValue(name, true); }
+
+std::string ValueFiles::readIfPresent(std::string_view name) { return readValue(name, false); }
+
+std::string ValueFiles::readValue(std::string_view name, bool createMissing) {
     ValueFileEvent event{ValueFileEventKind::Read, std::string(name), std::string(kDefaultValue),
                          false, false};
     if (!isValidValueFileName(name)) {
@@ -129,8 +133,12 @@ std::string ValueFiles::read(std::string_view name) {
     if (const auto known = unreadable_.find(name); known != unreadable_.end()) unreadable_.erase(known);
     if (openError == ENOENT) {
         // Only a file that is really absent gets its default; store() reports its own failure.
-        event.created = store(name, kDefaultValue);
-        event.ok = event.created;
+        if (createMissing) {
+            event.created = store(name, kDefaultValue);
+            event.ok = event.created;
+        } else {
+            event.ok = true;  // absent is this value's own state: never set
+        }
         notify(event);
         return event.text;
     }

@@ -56,6 +56,9 @@ public:
     // is returned; any other failure, an oversized file or a refused name returns "0" and
     // leaves the disk as it was.
     [[nodiscard]] std::string read(std::string_view name);
+    // As read, but a missing file stays missing: "0" is returned and nothing is created.
+    // For the values that exist only once something has been stored in them.
+    [[nodiscard]] std::string readIfPresent(std::string_view name);
 
     // Replaces the file's content with exactly `text` (through ".NAME.PID-N.tmp", a name no
     // other process shares, then fsync, rename and a directory fsync). On any failure the old content stays and no temporary file is left.
@@ -70,6 +73,7 @@ public:
     [[nodiscard]] const std::string& directory() const { return directory_; }
 
 private:
+    std::string readValue(std::string_view name, bool createMissing);
     std::string pathOf(std::string_view name) const;
     // Writes atomically; true when the new content is in place.
     bool store(std::string_view name, std::string_view text);
