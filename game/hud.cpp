@@ -44,15 +44,19 @@ struct FlashKind {
 constexpr std::array kFlashes{FlashKind{"damage", {Pulse{1.0, 200}, Pulse{0.65, 275}}},
                               FlashKind{"pickup", {Pulse{0.65, 200}, Pulse{0.65, 275}}}};
 
-void runPulse(engine::Context& ctx, Node flash, const FlashKind& kind, std::size_t pulse) {
+// Gentler flashes: a glow along the screen's edge at a third of the flash's alpha.
+constexpr double kSoftFlashAlpha = 1.0 / 3.0;
+constexpr std::array<std::string_view, 2> kEdgeGlows{"edgeglow-damage.png", "edgeglow-pickup.png"};
+
+void runPulse(engine::Context& ctx, Node flash, const FlashKind& kind, std::size_t pulse, double alphaFactor) {
     if (pulse >= kind.pulses.size()) {
         flash.hide();
         return;
     }
-    flash.setAlpha(kind.pulses[pulse].alpha);
+    flash.setAlpha(kind.pulses[pulse].alpha * alphaFactor);
     flash.show();
     ctx.tween(flash, kind.pulses[pulse].fadeMs, Easing::Linear, {.alpha = 0.0},
-              [&ctx, flash, &kind, pulse] { runPulse(ctx, flash, kind, pulse + 1); });
+              [&ctx, flash, &kind, pulse, alphaFactor] { runPulse(ctx, flash, kind, pulse + 1, alphaFactor); });
 }
 
 }  // namespace
@@ -141,7 +145,8 @@ void ScoreCounter::update() {
     }
 }
 
-void Hud::build(engine::Context& ctx, Node group, std::string_view difficultyText, std::int64_t bestScore) {
+void Hud::build(engine::Context& ctx, Node group, std::string_view difficultyText, std::int64_t bestScore,
+                bool softFlashes) {
     auto& d = ctx.display();
     auto named = [](Node n, std::string_view name) {
         n.setName(name);
@@ -155,8 +160,16 @@ void Hud::build(engine::Context& ctx, Node group, std::string_view difficultyTex
         popup.setAlpha(0);
         popup.hide();
     }
-    damageFlash = named(d.newRect(group, 0, 0, 480, 320, kDamageRed), "damageFlash");
-    pickupFlash = named(d.newRect(group, 0, 0, 480, 320, kPickupWhite), "pickupFlash");
+    if (softFlashes) {
+        damageFlash = named(d.newImage(group, kEdgeGlows[0], 480, 320), "damageFlash");
+        pickupFlash = named(d.newImage(group, kEdgeGlows[1], 480, 320), "pickupFlash");
+        damageFlash.setPosition(240, 160);
+        pickupFlash.setPosition(240, 160);
+        flashAlphaFactor = kSoftFlashAlpha;
+    } else {
+        damageFlash = named(d.newRect(group, 0, 0, 480, 320, kDamageRed), "damageFlash");
+        pickupFlash = named(d.newRect(group, 0, 0, 480, 320, kPickupWhite), "pickupFlash");
+    }
     for (Node flash : {damageFlash, pickupFlash}) {
         flash.setAlpha(0);
         flash.hide();
@@ -256,7 +269,7 @@ void Hud::flashScreen(engine::Context& ctx, std::string_view kind) {
     for (const auto& flash : kFlashes) {
         if (flash.kind != kind) continue;
         ctx.trace().emit("flash", [&] { return engine::Json{{"kind", kind}}; });
-        runPulse(ctx, kind == "damage" ? damageFlash : pickupFlash, flash, 0);
+        runPulse(ctx, kind == "damage" ? damageFlash : pickupFlash, flash, 0, flashAlphaFactor);
     }
 }
 

@@ -72,10 +72,13 @@ struct Hud {
     engine::Node bestLabel;
     engine::Node gemPopup, starPopup;
     std::int64_t bestLabelValue = -1;  // what bestLabel shows
+    double flashAlphaFactor = 1;       // a third for the soft edge glows
 
     // Creates every object but the counter (made first of all by the scene) in drawing order;
-    // the corner shows `difficultyText`.
-    void build(engine::Context& ctx, engine::Node group, std::string_view difficultyText, std::int64_t bestScore);
+    // the corner shows `difficultyText`. With `softFlashes` the two flashes are glows along
+    // the edge at a third of their alpha.
+    void build(engine::Context& ctx, engine::Node group, std::string_view difficultyText, std::int64_t bestScore,
+               bool softFlashes = false);
 
     // The combo text, icon and box are shown and hidden together.
     void setComboPanelVisible(bool visible);

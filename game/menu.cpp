@@ -25,6 +25,7 @@ void startThemeMusic(Game& game) {
     audio.setVolume(game.sounds.musicChannel, kMusicVolume);
     if (const auto music = game.settings.theme->music)
         audio.play(game.sounds[*music], game.sounds.musicChannel, -1, kMusicFadeInMs);
+    game.applyMusicVolume();
 }
 
 void onPlayNow(Game& game, ImageButton button) {
@@ -35,7 +36,7 @@ void onPlayNow(Game& game, ImageButton button) {
     game.ctx.addFrameListener("runFrame", [&game] { runFrame(game); });
     if (game.settings.soundsOn) {
         game.playEffect(Sound::Tap);
-        game.sounds.footstepsChannel = game.ctx.audio().play(game.sounds[Sound::Footsteps], 0, -1);
+        game.startFootsteps();
     }
     if (game.settings.musicOn) startThemeMusic(game);
     resetRun(game);

@@ -10,11 +10,15 @@ namespace gemwood::game {
 namespace {
 
 // Steps shared by a pause and a suspend; the console line is the pause's own.
-void freeze(Game& game, bool logLevel) {
-    auto& ctx = game.ctx;
-    game.run.isPlaying = false;
-    ctx.device().setIdleTimer(true);
-    ctx.removeTiltListener("onTilt");
+void stopCountdown(Game& game) {
+    Pause& p = game.pause;
+    if (p.countdownLeft == 0) return;
+    game.ctx.cancelTimer(p.countdownTimer);
+    p.countdownLeft = 0;
+    p.countdown.hide();
+}
+
+void showOverlay(Game& game, bool logLevel) {
     Pause& p = game.pause;
     p.overlay.toFront();
     p.overlay.show();
@@ -27,6 +31,14 @@ void freeze(Game& game, bool logLevel) {
     if (level >= 0 && level <= kTopUnlockLevel)
         for (std::size_t i = 0; i < p.lockMarks.size(); ++i)
             if (level < static_cast<std::int64_t>(i) + 1) p.lockMarks[i].show();
+}
+
+void freeze(Game& game, bool logLevel) {
+    auto& ctx = game.ctx;
+    game.run.isPlaying = false;
+    ctx.device().setIdleTimer(true);
+    ctx.removeTiltListener("onTilt");
+    showOverlay(game, logLevel);
     ctx.physics().pause();
     game.publish(PauseEvent{true});
 }
@@ -47,15 +59,41 @@ void resumeRun(Game& game) {
     p.overlay.hide();
     for (engine::Node& mark : p.lockMarks) mark.hide();
     ctx.physics().start();
-    if (game.settings.musicOn) ctx.audio().setVolume(game.sounds.musicChannel, kMusicVolume);
+    if (game.settings.musicOn) ctx.audio().setVolume(game.sounds.musicChannel, game.musicLevel());
     if (game.settings.soundsOn) ctx.audio().setMasterVolume(1);
     game.publish(PauseEvent{false});
+}
+
+void countDown(Game& game) {
+    Pause& p = game.pause;
+    if (--p.countdownLeft <= 0) {
+        p.countdownLeft = 0;
+        p.countdown.hide();
+        resumeRun(game);
+        return;
+    }
+    p.countdown.setText(std::to_string(p.countdownLeft));
+    p.countdownTimer = game.ctx.after(kCountdownStepMs, [&game] { countDown(game); });
+}
+
+// The overlay goes at once; the run goes on when the count reaches zero.
+void startCountdown(Game& game) {
+    Pause& p = game.pause;
+    p.overlay.hide();
+    for (engine::Node& mark : p.lockMarks) mark.hide();
+    p.countdownLeft = kCountdownSeconds + 1;
+    p.countdown.toFront();
+    p.countdown.show();
+    game.ctx.trace().emit("countdown");
+    countDown(game);
 }
 
 void togglePause(Game& game) {
     // Between the last heart and the game over the run is already over: nothing to resume.
     if (game.hazards.runEnded) return;
     if (game.run.isPlaying) pauseRun(game);
+    else if (game.pause.countdownLeft > 0) return;  // already on its way back
+    else if (game.pause.countdown.valid() && game.pause.overlay.visible()) startCountdown(game);
     else resumeRun(game);
 }
 
@@ -73,6 +111,12 @@ void buildPauseOverlay(Game& game) {
         p.lockMarks[i].setPosition(kPowerUps[i].lockMark.x, kPowerUps[i].lockMark.y);
         p.lockMarks[i].setName("lockMark" + std::to_string(i + 1));
         p.lockMarks[i].hide();
+    }
+    if (game.settings.comfort.resumeCountdown) {
+        p.countdown = halfScaleText(game.ctx, game.group, "3", 160, engine::Color{255, 255, 255, 255});
+        p.countdown.setPosition(240, 160);
+        p.countdown.setName("resumeCountdown");
+        p.countdown.hide();
     }
 }
 
@@ -95,6 +139,11 @@ void onPauseKey(Game& game, const engine::KeyEvent& key) {
 void onSystemEvent(Game& game, engine::SystemEvent event) {
     switch (event) {
         case engine::SystemEvent::Suspend:
+            if (game.pause.countdownLeft > 0) {  // the run stays paused, overlay and all
+                stopCountdown(game);
+                showOverlay(game, false);
+                return;
+            }
             if (!game.run.isPlaying) return;
             freeze(game, false);
             if (game.settings.musicOn) game.ctx.audio().setVolume(game.sounds.musicChannel, 0);

@@ -4,7 +4,7 @@
 #include "engine/display.hpp"
 #include "engine/input.hpp"
 #include "engine/physics.hpp"
-#include "game/powerups.hpp"
+#include "engine/timers.hpp"
 
 namespace gemwood::game {
 
@@ -20,7 +20,13 @@ struct Pause {
     engine::Node overlay;
     std::array<engine::Node, kPowerUps.size()> lockMarks;  // mark n shows while the level is below n
     bool listening = false;  // the pause touch listener is registered
+    // The 3-2-1 before a paused run goes on, when the player asked for it: built only then.
+    engine::Node countdown;
+    int countdownLeft = 0;  // seconds still to count; 0 when none runs
+    engine::Timers::Id countdownTimer = 0;
 };
+inline constexpr int kCountdownSeconds = 3;
+inline constexpr std::int64_t kCountdownStepMs = 1000;
 
 void buildPauseOverlay(Game& game);
 // A touch in the middle of the screen pauses a run, or resumes it.

@@ -35,7 +35,7 @@ void onTilt(Game& game, const engine::TiltEvent& reading) {
     // until the next reading brings it round.
     if (sprite.x() <= 0) sprite.setX(479);
     else if (sprite.x() >= 480) sprite.setX(1);
-    sprite.setX(sprite.x() - game.player.speed * reading.y);
+    sprite.setX(sprite.x() - game.player.speed * storage::steeringTilt(game.settings.comfort, reading.y));
 }
 
 void toggleFrame(Game& game) {

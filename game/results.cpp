@@ -25,7 +25,7 @@ void onTryAgain(Game& game, ImageButton button) {
     button.setActive(false);  // re-armed by the next run's exit of the results
     if (game.settings.soundsOn) {
         game.playEffect(Sound::Tap);
-        game.sounds.footstepsChannel = game.ctx.audio().play(game.sounds[Sound::Footsteps], 0, -1);
+        game.startFootsteps();
     }
     resetRun(game);
 }

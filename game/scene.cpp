@@ -52,6 +52,7 @@ private:
             g.sounds.musicChannel = ctx.audio().findFreeChannel();
             ctx.audio().setVolume(g.sounds.musicChannel, kMusicVolume);
             ctx.audio().play(g.sounds[Sound::MenuMusic], g.sounds.musicChannel, -1);
+            g.applyMusicVolume();
         }
         g.run.combo = 0;
         g.tables.refill(ctx.random());
@@ -67,7 +68,7 @@ private:
         buildHazards(g, HazardLayer::OverPlayer);
         buildHazards(g, HazardLayer::Top);
         buildTrees(g);
-        g.hud.build(ctx, g.group, g.settings.difficulty->label, g.settings.bestScore);
+        g.hud.build(ctx, g.group, g.settings.difficulty->label, g.settings.bestScore, g.settings.comfort.reduceFlashes);
         buildMenu(g);
         buildPauseOverlay(g);
         buildPoofs(g);
@@ -100,7 +101,22 @@ engine::ImageButton Game::newButton(std::string_view image, std::string_view pre
 }
 
 void Game::playEffect(Sound sound) {
-    if (settings.soundsOn) ctx.audio().play(sounds[sound]);
+    if (!settings.soundsOn) return;
+    const int channel = ctx.audio().play(sounds[sound]);
+    if (settings.comfort.effectsVolumeSet) ctx.audio().setVolume(channel, settings.comfort.effectsVolume);
+}
+
+void Game::startFootsteps() {
+    sounds.footstepsChannel = ctx.audio().play(sounds[Sound::Footsteps], 0, -1);
+    if (settings.comfort.effectsVolumeSet) ctx.audio().setVolume(sounds.footstepsChannel, settings.comfort.effectsVolume);
+}
+
+double Game::musicLevel() const {
+    return settings.comfort.musicVolumeSet ? kMusicVolume * settings.comfort.musicVolume : kMusicVolume;
+}
+
+void Game::applyMusicVolume() {
+    if (settings.comfort.musicVolumeSet) ctx.audio().setVolume(sounds.musicChannel, musicLevel());
 }
 
 engine::Json Game::state() const {

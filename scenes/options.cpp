@@ -1,11 +1,13 @@
 #include "scenes/options.hpp"
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "scenes/more_options.hpp"
 #include "storage/catalog.hpp"
 #include "services/scene_names.hpp"
 
@@ -104,6 +106,8 @@ constexpr std::array kMutes{
 constexpr double kMarkSize = 48;
 constexpr double kIPadShiftX = 16, kIPadShiftY = 34;
 constexpr std::string_view kIPadModel = "iPad";
+constexpr double kMoreButtonX = 404, kMoreButtonY = 250;  // right of the sound switch, inside the board
+constexpr int kAccelerometerHz = 73;
 
 const CycleStep* stepOf(std::span<const CycleStep> cycle, std::string_view value) {
     for (const auto& step : cycle)
@@ -125,6 +129,7 @@ public:
         buildButtons();
         buildSelectors();
         buildMuteMarks();
+        buildMoreOptions(services.values);
         ctx.addTouchListener("onMuteTouch", [this](const TouchEvent& t) { onMuteTouch(t); });
     }
 
@@ -143,7 +148,8 @@ public:
                             {"soundText", text(Value::Sound)},
                             {"musicEnabled", switches_[index(Mute::Music)].enabled},
                             {"musicText", text(Value::Music)},
-                            {"optionsChanged", optionsChanged_}};
+                            {"optionsChanged", optionsChanged_},
+                            {"moreOptions", more_->state()}};
     }
 
 private:
@@ -224,6 +230,23 @@ private:
         }
     }
 
+    // The small MORE button in the board's free corner, right of the sound switch, opens the
+    // second panel; the screen hands it the tilt readings that calibration takes.
+    void buildMoreOptions(storage::ValueFiles& values) {
+        moreButton_ = ctx_.newImageButton(ctx_.group(), {"morebtn.png", "morebtn-over.png", 64, 30, "moreButton"},
+                                          [this](ImageButton) {
+                                              if (more_->isOpen()) return;
+                                              playTap();
+                                              more_->open();
+                                          });
+        moreButton_.node().setPosition(kMoreButtonX, kMoreButtonY);
+        moreButton_.node().setName("moreButton");
+        more_ = std::make_unique<MoreOptions>(ctx_, values, [this] { playTap(); });
+        ctx_.setAccelerometerRate(kAccelerometerHz);
+        ctx_.addTiltListener("onCalibrationTilt", [this](const engine::TiltEvent& e) { more_->onTilt(e.y); });
+        ctx_.addKeyListener("onMoreOptionsKey", [this](const engine::KeyEvent& k) { more_->onKey(k); });
+    }
+
     void playTap() {
         if (switches_[index(Mute::Sound)].enabled) ctx_.audio().play(tapSound_);
     }
@@ -244,7 +267,7 @@ private:
     }
 
     void onMuteTouch(const TouchEvent& t) {
-        if (t.phase != TouchPhase::Began) return;
+        if (t.phase != TouchPhase::Began || more_->isOpen()) return;
         const bool iPad = ctx_.device().model() == kIPadModel;
         for (const auto& spec : kMutes) {
             Bounds zone = spec.zone;
@@ -280,7 +303,8 @@ private:
     std::array<std::string, kValueFiles.size()> texts_;  // by Value
     std::array<Switch, 2> switches_;                     // by Mute
     std::array<Node, kSelectors.size()> selectors_;
-    ImageButton menuButton_, creditsButton_;
+    ImageButton menuButton_, creditsButton_, moreButton_;
+    std::unique_ptr<MoreOptions> more_;
     bool optionsChanged_ = false;
 };
 

@@ -1,0 +1,247 @@
+#include "scenes/more_options.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "storage/catalog.hpp"
+
+namespace gemwood::scenes {
+namespace {
+
+using engine::Color;
+using engine::ImageButton;
+using engine::Node;
+using engine::RefPoint;
+
+// The options screen's own style: a cream board in a wooden rim, dark brown writing.
+constexpr Color kShade{0, 0, 0, 140};
+constexpr Color kOutline{46, 33, 24, 255};
+constexpr Color kWood{185, 120, 63, 255};
+constexpr Color kFace{246, 231, 193, 255};
+constexpr Color kInk{46, 33, 24, 255};
+constexpr Color kTrack{185, 120, 63, 255};
+constexpr Color kTrackFill{242, 140, 40, 255};
+
+constexpr double kPanelLeft = 30, kPanelTop = 12, kPanelW = 420, kPanelH = 296;
+constexpr double kLabelLeft = 52, kControlX = 324;
+constexpr double kTextSize = 22, kTitleSize = 34;  // drawn at half scale
+constexpr double kCalibrateY = 66, kNeutralY = 100, kDeadZoneY = 136, kMusicY = 170, kEffectsY = 204,
+                 kFlashesY = 240, kCountdownY = 274;
+// A slider: its - button, a track, its + button; the value steps in tenths.
+constexpr double kTrackLeft = 262, kTrackW = 100, kTrackH = 8, kKnobSize = 16, kStepButton = 26;
+constexpr int kVolumeSteps = 10;
+
+constexpr std::string_view kCalibrateText = "Hold your device the way you like to play and tap here";
+
+Node halfText(engine::Context& ctx, Node parent, std::string_view text, double size) {
+    Node t = ctx.display().newText(parent, text, size, kInk);
+    t.setScale(0.5, 0.5);
+    return t;
+}
+
+std::string onOff(bool on) { return on ? "On" : "Off"; }
+
+}  // namespace
+
+MoreOptions::MoreOptions(engine::Context& ctx, storage::ValueFiles& values, std::function<void()> playTap)
+    : ctx_(ctx), values_(values), playTap_(std::move(playTap)), comfort_(storage::loadComfort(values)) {
+    auto& d = ctx.display();
+    root_ = d.newGroup(ctx.group());
+    root_.setName("moreOptions");
+    Node shade = d.newRect(root_, 0, 0, 480, 320, kShade);
+    shade.setTouchListener([](const engine::TouchEvent&) { return true; });  // the screen beneath rests
+    d.newRoundedRect(root_, kPanelLeft, kPanelTop, kPanelW, kPanelH, 16, kOutline);
+    d.newRoundedRect(root_, kPanelLeft + 2, kPanelTop + 2, kPanelW - 4, kPanelH - 4, 14, kWood);
+    d.newRoundedRect(root_, kPanelLeft + 7, kPanelTop + 7, kPanelW - 14, kPanelH - 14, 10, kFace);
+    Node title = halfText(ctx, root_, "MORE OPTIONS", kTitleSize);
+    title.setName("moreOptionsTitle");
+    title.setPosition(240, 34);
+    closeButton_ = button("closebtn.png", "closebtn-over.png", 28, 28, "moreOptionsClose", 428, 34, "", &MoreOptions::close);
+    calibrateButton_ = button("widebtn.png", "widebtn-over.png", 300, 30, "calibrateButton", 240, kCalibrateY,
+                              kCalibrateText, &MoreOptions::calibrate);
+    neutralText_ = label("", kLabelLeft, kNeutralY, "neutralTilt");
+    resetButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "resetTiltButton", kControlX, kNeutralY,
+                          "Reset to flat", &MoreOptions::resetCalibration);
+    label("Dead zone", kLabelLeft, kDeadZoneY, "deadZoneLabel");
+    deadZoneButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "deadZoneButton", kControlX, kDeadZoneY, "Off",
+                             &MoreOptions::cycleDeadZone);
+    label("Music volume", kLabelLeft, kMusicY, "musicVolumeLabel");
+    buildSlider(Volume::Music, kMusicY, "musicVolume");
+    label("Effects volume", kLabelLeft, kEffectsY, "effectsVolumeLabel");
+    buildSlider(Volume::Effects, kEffectsY, "effectsVolume");
+    label("Reduce flashes", kLabelLeft, kFlashesY, "reduceFlashesLabel");
+    flashesButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "reduceFlashesButton", kControlX, kFlashesY, "Off",
+                            &MoreOptions::toggleReduceFlashes);
+    label("Resume countdown", kLabelLeft, kCountdownY, "countdownLabel");
+    countdownButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "countdownButton", kControlX, kCountdownY, "Off",
+                              &MoreOptions::toggleCountdown);
+    showValues();
+    root_.hide();
+}
+
+ImageButton MoreOptions::button(std::string_view image, std::string_view pressed, double w, double h, std::string_view id,
+                                double x, double y, std::string_view text, void (MoreOptions::*onRelease)()) {
+    ImageButton b = ctx_.newImageButton(root_, {image, pressed, w, h, id}, [this, onRelease](ImageButton) {
+        if (!open_) return;
+        playTap_();
+        (this->*onRelease)();
+    });
+    b.node().setPosition(x, y);
+    b.node().setName(id);
+    if (!text.empty()) {
+        Node t = halfText(ctx_, b.node(), text, kTextSize);
+        t.setPosition(0, -2);  // on the button's face, above its shade edge
+        t.setName(std::string(id) + "Text");
+    }
+    return b;
+}
+
+Node MoreOptions::label(std::string_view text, double x, double y, std::string_view name) {
+    Node t = halfText(ctx_, root_, text, kTextSize);
+    t.setRef(RefPoint::LeftCenter);
+    t.setPosition(x, y);
+    t.setName(name);
+    return t;
+}
+
+void MoreOptions::buildSlider(Volume v, double y, std::string_view name) {
+    auto& d = ctx_.display();
+    Slider& s = sliders_[static_cast<std::size_t>(v)];
+    const std::string n(name);
+    s.minus = ctx_.newImageButton(root_, {"smallbtn.png", "smallbtn-over.png", kStepButton, kStepButton, n + "Down"},
+                                  [this, v](ImageButton) {
+                                      if (open_) stepVolume(v, -1);
+                                  });
+    s.minus.node().setPosition(kTrackLeft - kStepButton / 2 - 8, y);
+    s.minus.node().setName(n + "Down");
+    halfText(ctx_, s.minus.node(), "-", 32).setPosition(0, -3);
+    s.track = d.newRoundedRect(root_, kTrackLeft, y - kTrackH / 2, kTrackW, kTrackH, kTrackH / 2, kTrack);
+    s.track.setName(n + "Track");
+    s.fill = d.newRoundedRect(root_, kTrackLeft, y - kTrackH / 2, kTrackW, kTrackH, kTrackH / 2, kTrackFill);
+    s.knob = d.newRoundedRect(root_, kTrackLeft, y - kKnobSize / 2, kKnobSize, kKnobSize, kKnobSize / 2, kOutline);
+    s.knob.setName(n + "Knob");
+    s.plus = ctx_.newImageButton(root_, {"smallbtn.png", "smallbtn-over.png", kStepButton, kStepButton, n + "Up"},
+                                 [this, v](ImageButton) {
+                                     if (open_) stepVolume(v, 1);
+                                 });
+    s.plus.node().setPosition(kTrackLeft + kTrackW + kStepButton / 2 + 8, y);
+    s.plus.node().setName(n + "Up");
+    halfText(ctx_, s.plus.node(), "+", 32).setPosition(0, -3);
+    s.valueText = label("", kTrackLeft + kTrackW + kStepButton + 20, y, n);
+    s.track.setTouchListener([this, v](const engine::TouchEvent& t) { return onTrackTouch(v, t); });
+}
+
+void MoreOptions::open() {
+    open_ = true;
+    root_.toFront();
+    root_.show();
+}
+
+void MoreOptions::close() {
+    open_ = false;
+    root_.hide();
+}
+
+bool MoreOptions::onKey(const engine::KeyEvent& key) {
+    if (!open_ || !key.down || key.key != "escape") return false;
+    close();
+    return true;
+}
+
+void MoreOptions::write(std::string_view file, std::string_view text) { values_.write(file, text); }
+
+void MoreOptions::calibrate() {
+    comfort_.neutralTiltG = storage::parseNeutralTilt(storage::formatNeutralTilt(lastReadingG_));
+    write(storage::kCalibrationFile, storage::formatNeutralTilt(comfort_.neutralTiltG));
+    ctx_.trace().emit("calibrate", engine::Json{{"neutral", comfort_.neutralTiltG}});
+    showValues();
+}
+
+void MoreOptions::resetCalibration() {
+    comfort_.neutralTiltG = 0;
+    write(storage::kCalibrationFile, storage::formatNeutralTilt(0));
+    ctx_.trace().emit("calibrate", engine::Json{{"neutral", 0.0}});
+    showValues();
+}
+
+void MoreOptions::cycleDeadZone() {
+    comfort_.deadZone = (comfort_.deadZone + 1) % storage::kDeadZones.size();
+    write(storage::kDeadZoneFile, storage::kDeadZones[comfort_.deadZone].stored);
+    showValues();
+}
+
+void MoreOptions::toggleReduceFlashes() {
+    comfort_.reduceFlashes = !comfort_.reduceFlashes;
+    write(storage::kReduceFlashesFile, comfort_.reduceFlashes ? "yes" : "no");
+    showValues();
+}
+
+void MoreOptions::toggleCountdown() {
+    comfort_.resumeCountdown = !comfort_.resumeCountdown;
+    write(storage::kCountdownFile, comfort_.resumeCountdown ? "yes" : "no");
+    showValues();
+}
+
+void MoreOptions::stepVolume(Volume v, int steps) {
+    playTap_();
+    const double now = v == Volume::Music ? comfort_.musicVolume : comfort_.effectsVolume;
+    setVolume(v, std::round(now * kVolumeSteps + steps) / kVolumeSteps, true);
+}
+
+void MoreOptions::setVolume(Volume v, double volume, bool store) {
+    volume = std::clamp(volume, 0.0, 1.0);
+    const bool music = v == Volume::Music;
+    (music ? comfort_.musicVolume : comfort_.effectsVolume) = volume;
+    (music ? comfort_.musicVolumeSet : comfort_.effectsVolumeSet) = true;
+    if (store) write(music ? storage::kMusicVolumeFile : storage::kEffectsVolumeFile, storage::formatVolume(volume));
+    showValues();
+}
+
+// A drag along the track sets the level in tenths; the file is written when the finger lifts.
+bool MoreOptions::onTrackTouch(Volume v, const engine::TouchEvent& t) {
+    if (!open_) return false;
+    if (t.phase == engine::TouchPhase::Began) ctx_.display().setFocus(sliders_[static_cast<std::size_t>(v)].track);
+    const double volume = std::round((t.x - kTrackLeft) / kTrackW * kVolumeSteps) / kVolumeSteps;
+    setVolume(v, volume, t.phase == engine::TouchPhase::Ended);
+    if (t.phase == engine::TouchPhase::Ended) ctx_.display().setFocus({});
+    return true;
+}
+
+void MoreOptions::showValues() {
+    char neutral[48];
+    std::snprintf(neutral, sizeof neutral, "Neutral tilt: %s g", storage::formatNeutralTilt(comfort_.neutralTiltG).c_str());
+    neutralText_.setText(neutral);
+    neutralText_.setRef(RefPoint::LeftCenter);
+    neutralText_.setX(kLabelLeft);
+    auto setLabel = [this](ImageButton b, std::string_view text) {
+        Node t = ctx_.display().findNamed(std::string(b.id()) + "Text");
+        t.setText(text);
+    };
+    setLabel(deadZoneButton_, storage::kDeadZones[comfort_.deadZone].label);
+    setLabel(flashesButton_, onOff(comfort_.reduceFlashes));
+    setLabel(countdownButton_, onOff(comfort_.resumeCountdown));
+    for (Volume v : {Volume::Music, Volume::Effects}) {
+        Slider& s = sliders_[static_cast<std::size_t>(v)];
+        const double volume = v == Volume::Music ? comfort_.musicVolume : comfort_.effectsVolume;
+        s.fill.setVisible(volume > 0);
+        s.fill.setScale(std::max(volume, 0.01), 1);
+        s.fill.setX(kTrackLeft);
+        s.knob.setX(kTrackLeft + volume * kTrackW - kKnobSize / 2);
+        s.valueText.setText(storage::formatVolume(volume));
+        s.valueText.setRef(RefPoint::LeftCenter);
+        s.valueText.setX(kTrackLeft + kTrackW + kStepButton + 14);
+    }
+}
+
+engine::Json MoreOptions::state() const {
+    return engine::Json{{"open", open_},
+                        {"neutralTilt", comfort_.neutralTiltG},
+                        {"deadZone", storage::kDeadZones[comfort_.deadZone].stored},
+                        {"musicVolume", comfort_.musicVolume},
+                        {"effectsVolume", comfort_.effectsVolume},
+                        {"reduceFlashes", comfort_.reduceFlashes},
+                        {"resumeCountdown", comfort_.resumeCountdown}};
+}
+
+}  // namespace gemwood::scenes

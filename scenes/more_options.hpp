@@ -1,0 +1,62 @@
+#pragma once
+#include <array>
+#include <functional>
+
+#include "engine/context.hpp"
+#include "storage/comfort.hpp"
+#include "storage/value_files.hpp"
+
+namespace gemwood::scenes {
+
+// The options screen's second panel, "moreOptions": tilt calibration, the dead zone, the music
+// and effects volumes, gentler flashes and the resume countdown. Each setting is written to
+// its own value file the moment it changes, so a file exists only once its setting was
+// changed. Built hidden with the screen; every control is an image button of the engine's
+// (the sliders step with their - and + buttons, or follow a drag on their track).
+class MoreOptions {
+public:
+    // `playTap` plays the screen's tap sound (when its sounds are on).
+    MoreOptions(engine::Context& ctx, storage::ValueFiles& values, std::function<void()> playTap);
+
+    void open();
+    void close();
+    bool isOpen() const { return open_; }
+    // The newest tilt reading, in g: what calibration takes as neutral.
+    void onTilt(double readingG) { lastReadingG_ = readingG; }
+    // Escape closes the panel; true when it took the key.
+    bool onKey(const engine::KeyEvent& key);
+    engine::Json state() const;
+
+private:
+    enum class Volume { Music, Effects };
+    struct Slider {
+        engine::Node track, fill, knob, valueText;
+        engine::ImageButton minus, plus;
+    };
+    engine::ImageButton button(std::string_view image, std::string_view pressed, double w, double h, std::string_view id,
+                               double x, double y, std::string_view label, void (MoreOptions::*onRelease)());
+    engine::Node label(std::string_view text, double x, double y, std::string_view name);
+    void buildSlider(Volume v, double y, std::string_view name);
+    void calibrate();
+    void resetCalibration();
+    void cycleDeadZone();
+    void toggleReduceFlashes();
+    void toggleCountdown();
+    void stepVolume(Volume v, int steps);
+    void setVolume(Volume v, double volume, bool store);
+    bool onTrackTouch(Volume v, const engine::TouchEvent& t);
+    void showValues();
+    void write(std::string_view file, std::string_view text);
+
+    engine::Context& ctx_;
+    storage::ValueFiles& values_;
+    std::function<void()> playTap_;
+    storage::Comfort comfort_;
+    double lastReadingG_ = 0;
+    bool open_ = false;
+    engine::Node root_, neutralText_;
+    engine::ImageButton closeButton_, calibrateButton_, resetButton_, deadZoneButton_, flashesButton_, countdownButton_;
+    std::array<Slider, 2> sliders_;  // by Volume
+};
+
+}  // namespace gemwood::scenes
