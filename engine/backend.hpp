@@ -53,6 +53,10 @@ public:
     virtual void setBackdrop(Color) {}
     // See Device::awaitsTilt; a desktop steers by keys and never waits for tilt.
     virtual bool awaitsTilt() const { return false; }
+    // Hands a picture the game has written, and a line about it, to the platform's sharing:
+    // the desktop puts the line on the clipboard (the picture stays where it was saved); a
+    // browser offers both to its share sheet, or downloads the picture. Headless: nothing.
+    virtual void share(const std::string& /*file*/, const std::string& /*text*/) {}
 };
 
 struct WindowOptions {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -248,6 +249,35 @@ void Canvas::setDrawList(std::vector<DrawOp>* list) { impl_->drawList = list; }
 void Canvas::flush() { SDL_RenderFlush(impl_->renderer); }
 
 void Canvas::forgetText(std::uint32_t key) { impl_->texts.erase(key); }
+
+bool Canvas::renderPng(int pixelW, int pixelH, double pixelsPerUnit, const std::function<void()>& draw,
+                       const std::string& file) {
+    SDL_Renderer* r = impl_->renderer;
+    TexturePtr target(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pixelW, pixelH));
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, pixelW, pixelH, 32, SDL_PIXELFORMAT_ARGB8888));
+    SDL_Texture* screen = SDL_GetRenderTarget(r);
+    if (!target || !surface || SDL_SetRenderTarget(r, target.get()) != 0) {
+        std::printf("cannot draw the picture %s: %s\n", file.c_str(), SDL_GetError());
+        return false;
+    }
+    // The drawing scale comes from the output size: for the picture, the one of its scale.
+    const int outW = impl_->outW, outH = impl_->outH;
+    impl_->outW = static_cast<int>(std::lround(Display::kWidth * pixelsPerUnit));
+    impl_->outH = static_cast<int>(std::lround(Display::kHeight * pixelsPerUnit));
+    std::vector<DrawOp>* list = std::exchange(impl_->drawList, nullptr);
+    clear(Color{0, 0, 0, 255});
+    draw();
+    const bool read = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) == 0;
+    impl_->drawList = list;
+    impl_->outW = outW;
+    impl_->outH = outH;
+    SDL_SetRenderTarget(r, screen);
+    if (!read || IMG_SavePNG(surface.get(), file.c_str()) != 0) {
+        std::printf("cannot write the picture %s: %s\n", file.c_str(), SDL_GetError());
+        return false;
+    }
+    return true;
+}
 
 bool Canvas::savePng(const std::string& file) {
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, impl_->outW, impl_->outH, 32, SDL_PIXELFORMAT_ARGB8888));

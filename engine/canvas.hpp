@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +51,11 @@ public:
 
     // Writes what the output shows as a PNG; false (and a console line) on failure.
     bool savePng(const std::string& file);
+    // Runs `draw` into a picture of `pixelW` x `pixelH` of its own, at `pixelsPerUnit` on both
+    // axes from the logical origin, and writes it as a PNG; the screen's output is untouched.
+    // False (and a console line) on failure.
+    bool renderPng(int pixelW, int pixelH, double pixelsPerUnit, const std::function<void()>& draw,
+                   const std::string& file);
 
     const std::string& fontFamily() const;
 

@@ -8,6 +8,9 @@
 #include <fontconfig/fontconfig.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
+#include <string_view>
 #include <cstdlib>
 #include <csignal>
 #include <thread>
@@ -117,6 +120,42 @@ FontFile findSansFont(const Assets&, bool bold, bool italic) {
     FcPatternDestroy(pattern);
     FcConfigDestroy(config);
     return found;
+}
+
+namespace {
+
+bool isFolder(const std::filesystem::path& dir) {
+    std::error_code error;
+    return dir.is_absolute() && std::filesystem::is_directory(dir, error);
+}
+
+// XDG_PICTURES_DIR="$HOME/Pictures" in the user's user-dirs.dirs, the desktop's own setting.
+std::filesystem::path picturesFromUserDirs() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return {};
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::filesystem::path file = (config != nullptr && config[0] == '/' ? std::filesystem::path(config)
+                                                                                : std::filesystem::path(home) / ".config") /
+                                       "user-dirs.dirs";
+    std::ifstream in(file);
+    std::string line;
+    constexpr std::string_view kKey = "XDG_PICTURES_DIR=\"";
+    while (std::getline(in, line)) {
+        if (line.rfind(kKey, 0) != 0 || line.size() < kKey.size() + 1 || line.back() != '"') continue;
+        std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+        if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+        return value;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::filesystem::path defaultPicturesDir(bool userDirs) {
+    if (const char* dir = std::getenv("XDG_PICTURES_DIR"); dir != nullptr && isFolder(dir)) return dir;
+    if (userDirs)
+        if (std::filesystem::path dir = picturesFromUserDirs(); isFolder(dir)) return dir;
+    return {};
 }
 
 std::filesystem::path defaultDocumentsDir() {

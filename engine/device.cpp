@@ -16,6 +16,14 @@ void Device::openUrl(const std::string& url) {
 
 void Device::setBackdrop(Color color) { backend_.setBackdrop(color); }
 
+std::filesystem::path Device::picturesDir() const {
+    // A headless run goes by the environment alone: a bot never fills the desktop's folder.
+    if (std::filesystem::path dir = defaultPicturesDir(!backend_.headless()); !dir.empty()) return dir;
+    return info_.documentsDir;
+}
+
+void Device::share(const std::string& file, const std::string& text) { backend_.share(file, text); }
+
 bool Device::awaitsTilt() const { return backend_.awaitsTilt(); }
 
 }  // namespace engine

@@ -44,6 +44,11 @@ public:
     void setIdleTimer(bool enabled);
     // Opens a link in the system's browser or store.
     void openUrl(const std::string& url);
+    // Where the game saves the pictures it makes for the player: the pictures folder, or the
+    // documents directory where there is none.
+    std::filesystem::path picturesDir() const;
+    // Offers a saved picture and a line about it to the platform's sharing (Backend::share).
+    void share(const std::string& file, const std::string& text);
     // There is no collector to run; a request for one is harmless.
     void collectGarbage() {}
     // Quits after the current tick.
@@ -79,5 +84,9 @@ namespace engine {
 // The platform's per-user data directory for the game (the caller creates it); empty when the
 // platform has none, as a desktop without an absolute XDG_DATA_HOME or HOME.
 std::filesystem::path defaultDocumentsDir();
+
+// The user's pictures folder where the platform names one that exists (a desktop's
+// XDG_PICTURES_DIR from the environment, then from user-dirs.dirs where `userDirs`), else empty.
+std::filesystem::path defaultPicturesDir(bool userDirs);
 
 }  // namespace engine

@@ -352,6 +352,16 @@ void Display::drawNode(NodeId id, double ox, double oy, double alpha) {
     }
 }
 
+bool Display::renderPng(Node root, int pixelW, int pixelH, double pixelsPerUnit, const std::string& file) {
+    Slot* s = slot(root.id());
+    if (!s) return false;
+    const bool visible = s->visible;
+    s->visible = true;
+    const bool ok = canvas_.renderPng(pixelW, pixelH, pixelsPerUnit, [&] { drawNode(root.id(), 0, 0, 1); }, file);
+    s->visible = visible;
+    return ok;
+}
+
 void Display::draw() {
     canvas_.clear(Color{0, 0, 0, 255});
     drawNode(stage_, 0, 0, 1);

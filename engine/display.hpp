@@ -178,6 +178,9 @@ public:
     void setOverlay(std::function<void()> draw, std::function<bool(const TouchEvent&)> touch);
 
     void draw();
+    // Draws `root` alone (shown for the moment, its parent ignored) into a PNG of `pixelW` x
+    // `pixelH` at `pixelsPerUnit`; see Canvas::renderPng.
+    bool renderPng(Node root, int pixelW, int pixelH, double pixelsPerUnit, const std::string& file);
 
     // The live object with this name in the lowest slot (the earliest made, unless slots
     // were reused), or an invalid node.

@@ -161,6 +161,10 @@ void WindowBackend::setScreenSaver(bool enabled) { enabled ? SDL_EnableScreenSav
 
 void WindowBackend::openUrl(const std::string& url) { SDL_OpenURL(url.c_str()); }
 
+void WindowBackend::share(const std::string&, const std::string& text) {
+    if (SDL_SetClipboardText(text.c_str()) != 0) std::printf("cannot put the line on the clipboard: %s\n", SDL_GetError());
+}
+
 void WindowBackend::toLogical(int px, int py, double& x, double& y) const {
     int ww = 1, wh = 1;
     SDL_GetWindowSize(window_.get(), &ww, &wh);

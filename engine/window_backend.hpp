@@ -24,6 +24,7 @@ public:
     void present() override;
     void setScreenSaver(bool enabled) override;
     void openUrl(const std::string& url) override;
+    void share(const std::string& file, const std::string& text) override;
 
 protected:
     SDL_Window* window() const { return window_.get(); }

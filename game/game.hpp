@@ -13,6 +13,7 @@
 #include "game/powerups.hpp"
 #include "game/random_tables.hpp"
 #include "game/results.hpp"
+#include "game/score_card.hpp"
 #include "game/scores_board.hpp"
 #include "game/run_state.hpp"
 #include "game/settings.hpp"
@@ -51,6 +52,7 @@ struct Game {
     Results results;
     Pause pause;
     ScoresBoard scoresBoard;
+    ScoreCard scoreCard;
 
     void publish(const GameEvent& event) const { events.publish(event); }
     std::int64_t score() const { return hud.scoreCounter.getScore(); }

@@ -30,7 +30,8 @@ void onTryAgain(Game& game, ImageButton button) {
     resetRun(game);
 }
 
-void onSocial(Game&, ImageButton) {}
+// It hides nothing: the advertisement stays while the picture is made.
+void onSocial(Game& game, ImageButton) { shareRun(game); }
 
 void onMenu(Game& game, ImageButton button) {
     if (!button.isActive()) return;

@@ -133,6 +133,9 @@ FontFile findSansFont(const Assets& assets, bool, bool) {
 // The page mounts the browser's lasting store here before the game starts.
 std::filesystem::path defaultDocumentsDir() { return "/data"; }
 
+// Pictures are made in memory and handed to the page, which shares or downloads them.
+std::filesystem::path defaultPicturesDir(bool) { return "/tmp"; }
+
 void Engine::runInBrowser(const std::function<void(Engine&)>& startup, std::function<void(int)> finished) {
     browserFinished_ = std::move(finished);
     browserStartMs_ = emscripten_get_now();
