@@ -1,7 +1,8 @@
 #include "game/pause.hpp"
 
+#include <array>
 #include <cstdio>
-#include <string>
+#include <string_view>
 
 #include "game/game.hpp"
 #include "game/run.hpp"
@@ -72,7 +73,8 @@ void countDown(Game& game) {
         resumeRun(game);
         return;
     }
-    p.countdown.setText(std::to_string(p.countdownLeft));
+    static constexpr std::array<std::string_view, kCountdownSeconds> kNumbers{"1", "2", "3"};
+    p.countdown.setText(kNumbers[static_cast<std::size_t>(p.countdownLeft - 1)]);
     p.countdownTimer = game.ctx.after(kCountdownStepMs, [&game] { countDown(game); });
 }
 

@@ -89,6 +89,7 @@ TEST(Results, GameOverWritesTheRecordsOnceAndSlidesInThePanel) {
     expected.push_back("SadzCtDWmK.data");
     if (over["bestCombo"].get<int>() > 0) expected.push_back("UVIMSPUuCb.data");
     expected.push_back("nxMzUBnOeN.data");
+    expected.push_back("stats.data");  // the lifetime stats, after the records
     EXPECT_EQ(written, expected);
     EXPECT_EQ(data.read("SadzCtDWmK.data"), std::to_string(over["gems"].get<int>()));
     EXPECT_EQ(s.count("ad_request"), 3);  // main at build, hide at play, game at the results
@@ -171,7 +172,7 @@ TEST(Results, TheMenuButtonRebuildsTheSceneThroughTheReloadScene) {
     // The new scene reads its value files again and asks for the menu's advertisement again.
     int readsAfter = 0;
     for (const auto& r : again.events("read")) readsAfter += r["f"] == rebuilt["f"] ? 1 : 0;
-    EXPECT_EQ(readsAfter, 10);
+    EXPECT_EQ(readsAfter, 17);  // the ten of the Settings, the six comfort settings, the stats
     EXPECT_EQ(again.find("ad_request", {{"kind", "main"}, {"f", rebuilt["f"]}}).is_null(), false);
 }
 

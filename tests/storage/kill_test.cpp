@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/startup.hpp"
+#include "game/stats.hpp"
 #include "storage/catalog.hpp"
 #include "storage/file_layer.hpp"
 #include "storage/value_files.hpp"
@@ -59,6 +60,8 @@ bool validValue(std::string_view file, std::string_view text) {
     if (file == storage::kCharacterFile) return oneOf({"0", "d", "ms. d", "purple moe", "green horn"});
     if (file == storage::kEasyRecords.unlockedItems || file == storage::kSharedRecords.unlockedItems)
         return oneOf({"0", "1", "2", "3", "4"});
+    // The stats line is whole when it reads back as itself.
+    if (file == storage::kStatsFile) return game::formatStats(game::parseStats(text)) == text;
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 

@@ -1,0 +1,268 @@
+// The scores board, the shared score card, the lifetime stats and the second options panel's
+// settings, as a player meets them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/session.hpp"
+
+namespace gemwood::testing {
+namespace {
+
+// A run left alone ends quickly; by 22 s its results have slid in.
+constexpr std::string_view kAtResults = "22000";
+constexpr std::string_view kTapScores = " tap 150 174\n";
+constexpr std::string_view kTapShare = " tap 330 174\n";
+
+Session runToResults(const TempDir& data, std::string_view more = "", std::int64_t untilMs = 24000) {
+    return play(data, std::string(kTapPlayNow) + std::string(more) + std::to_string(untilMs) + " quit\n");
+}
+
+int writesOf(const Session& s, std::string_view file) {
+    int n = 0;
+    for (const auto& w : s.events("write")) n += w["file"] == file ? 1 : 0;
+    return n;
+}
+
+// The board row that counts the hazard a trace names.
+std::string endRowOf(const std::string& by) {
+    if (by.rfind("bunny", 0) == 0) return "endedByBunny";
+    if (by == "bomb") return "endedByBomb";
+    if (by == "bigEnemy") return "endedByBigEnemy";
+    return "endedByPond";
+}
+
+std::string cell(const Json& dump, std::string_view row, std::string_view column) {
+    return object(dump, "scoresBoard." + std::string(row) + "." + std::string(column))["text"];
+}
+
+TEST(ScoresBoard, ShowsBothGroupsRecordsAndLifetimeStatsAfterGameOvers) {
+    TempDir data;
+    struct Run {
+        const char* difficulty = "";
+        std::int64_t score = 0, gems = 0, combo = 0;
+        std::string endedBy;
+    };
+    std::vector<Run> runs(3);
+    runs[0].difficulty = "1";
+    runs[1].difficulty = "2";
+    runs[2].difficulty = "0";  // easy, then hard and medium sharing one group
+    std::vector<Json> dumps;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        data.write("difficulty.data", runs[i].difficulty);
+        Session s;
+        // The last session opens the board on its results.
+        const std::string script = std::string(kTapPlayNow) + (i + 1 == runs.size() ? std::string(kAtResults) + std::string(kTapScores) : "") +
+                                   "24000 quit\n";
+        const auto d = playWithDumps(data, script, {700}, {}, &s);
+        ASSERT_EQ(s.count("game_over"), 1) << s.err;
+        EXPECT_EQ(writesOf(s, "stats.data"), 1);  // once per game over, with the records
+        const Json over = s.find("game_over");
+        runs[i].score = over["score"];
+        runs[i].gems = over["gems"];
+        runs[i].combo = over["bestCombo"];
+        runs[i].endedBy = s.find("hit", {{"effect", "end"}})["by"];
+        dumps = d;
+    }
+    const Json& board = dumps[0];
+    EXPECT_EQ(object(board, "scoresBoard")["visible"], true);
+    EXPECT_EQ(cell(board, "bestScore", "easy"), std::to_string(runs[0].score));
+    EXPECT_EQ(cell(board, "lifeGems", "easy"), std::to_string(runs[0].gems));
+    EXPECT_EQ(cell(board, "bestCombo", "easy"), std::to_string(runs[0].combo));
+    EXPECT_EQ(cell(board, "runs", "easy"), "1");
+    EXPECT_EQ(cell(board, "totalScore", "easy"), std::to_string(runs[0].score));
+    EXPECT_EQ(cell(board, endRowOf(runs[0].endedBy), "easy"), "1");
+    EXPECT_EQ(cell(board, "bestScore", "shared"), std::to_string(std::max(runs[1].score, runs[2].score)));
+    EXPECT_EQ(cell(board, "lifeGems", "shared"), std::to_string(runs[1].gems + runs[2].gems));
+    EXPECT_EQ(cell(board, "runs", "shared"), "2");
+    EXPECT_EQ(cell(board, "totalScore", "shared"), std::to_string(runs[1].score + runs[2].score));
+    int ended = 0;
+    for (const char* row : {"endedByBunny", "endedByBomb", "endedByBigEnemy", "endedByPond"})
+        ended += std::stoi(cell(board, row, "shared"));
+    EXPECT_EQ(ended, 2);
+    EXPECT_NE(cell(board, "timePlayed", "shared"), "0:00");
+    // The file holds the same, one line for both groups.
+    const std::string stats = data.read("stats.data");
+    EXPECT_NE(stats.find("easy runs=1 "), std::string::npos) << stats;
+    EXPECT_NE(stats.find("shared runs=2 "), std::string::npos) << stats;
+}
+
+TEST(ScoresBoard, OpensOverTheMenuAndClosesByItsButtonEscapeOrASecondScoresPress) {
+    TempDir data;
+    Session s;
+    // Open, close with the cross; open, Escape; open, SCORES again; every press taps.
+    const auto d = playWithDumps(data,
+                                 "2700 tap 150 174\n3000 tap 452 26\n3300 tap 150 174\n3600 key escape\n"
+                                 "3900 tap 150 174\n4200 tap 150 174\n4500 quit\n",
+                                 {85, 95, 104, 113, 122, 131}, {}, &s);
+    const bool expected[] = {true, false, true, false, true, false};
+    for (std::size_t i = 0; i < d.size(); ++i) EXPECT_EQ(object(d[i], "scoresBoard")["visible"], expected[i]) << i;
+    EXPECT_EQ(cell(d[0], "bestScore", "easy"), "0");
+    EXPECT_EQ(s.count("scores_board"), 6);
+    EXPECT_GE(s.count("ad_request"), 1);  // the press hides the advertisement as before
+    // Nothing beneath the board takes the touch: play now under the shade starts no run.
+    const Session under = play(data, "2700 tap 150 174\n3000 tap 240 248\n4000 quit\n");
+    EXPECT_EQ(under.count("run"), 0);
+    // Reading the other group's records for the board creates none of its files.
+    EXPECT_FALSE(data.exists("TpjixLATIZ.data"));
+    EXPECT_FALSE(data.exists("stats.data"));
+}
+
+// The width and height in a PNG's header.
+std::pair<int, int> pngSize(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char h[24] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    auto be = [&](int at) { return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
+    return {be(16), be(20)};
+}
+
+TEST(ShareCard, IsSavedInThePicturesFolderTracedAndNeverOverwritten) {
+    TempDir data, pictures;
+    Session s;
+    {
+        ScopedEnv env("XDG_PICTURES_DIR", pictures.path().string());
+        s = runToResults(data, std::string(kAtResults) + std::string(kTapShare) + "23000" + std::string(kTapShare));
+    }
+    const auto shares = s.events("share");
+    ASSERT_EQ(shares.size(), 2u) << s.err;
+    const std::string score = std::to_string(s.find("game_over")["score"].get<std::int64_t>());
+    EXPECT_EQ(shares[0]["file"], (pictures.path() / ("gemwood-score-" + score + ".png")).string());
+    EXPECT_EQ(shares[1]["file"], (pictures.path() / ("gemwood-score-" + score + "-2.png")).string());
+    for (const auto& e : shares) {
+        EXPECT_EQ(e["ok"], true);
+        EXPECT_EQ(pngSize(e["file"].get<std::string>()), (std::pair{1200, 630}));
+    }
+    EXPECT_NE(shares[0]["text"].get<std::string>().find("I scored " + score), std::string::npos);
+    // It hides nothing: no advertisement request beyond the results' own.
+    EXPECT_EQ(s.count("ad_request"), 3);
+
+    // No pictures folder: the data folder keeps the card.
+    TempDir plain;
+    ScopedEnv noPictures("XDG_PICTURES_DIR", std::nullopt);
+    const Session p = runToResults(plain, std::string(kAtResults) + std::string(kTapShare));
+    ASSERT_EQ(p.count("share"), 1);
+    EXPECT_EQ(std::filesystem::path(p.find("share")["file"].get<std::string>()).parent_path(), plain.path());
+}
+
+// The options screen's second panel: themes at 2700, MORE at 4500, then `taps`, then back
+// to the game through the menu button.
+Session onMoreOptions(const TempDir& data, std::string_view lines) {
+    return play(data, "2700 tap 330 174\n4500 tap 404 250\n" + std::string(lines) + "9000 quit\n");
+}
+
+double playerXAfterTilt(const TempDir& data, double g) {
+    const auto d = playWithDumps(data, std::string(kTapPlayNow) + "2000 tilt " + std::to_string(g) + "\n8000 quit\n",
+                                 {100, 105});
+    return d[1]["objects"].is_null() ? 0 : object(d[1], "player")["x"].get<double>() - object(d[0], "player")["x"].get<double>();
+}
+
+TEST(MoreOptions, CalibrationMakesTheHeldReadingNeutralAndResetGoesBackToFlat) {
+    TempDir data;
+    data.write("rating.data", "10");
+    const double uncalibrated = playerXAfterTilt(data, -0.15);
+    EXPECT_NEAR(uncalibrated, 12 * 25 * 0.15, 1e-9);
+
+    const Session s = onMoreOptions(data, "4600 tilt -0.15\n5000 tap 240 66\n");
+    const Json calibrate = s.find("calibrate");
+    ASSERT_FALSE(calibrate.is_null()) << s.err;
+    EXPECT_DOUBLE_EQ(calibrate["neutral"].get<double>(), -0.15);
+    EXPECT_EQ(data.read("calibration.data"), "-0.150");
+    EXPECT_NEAR(playerXAfterTilt(data, -0.15), 0, 1e-9);          // held as calibrated: straight on
+    EXPECT_NEAR(playerXAfterTilt(data, 0), -12 * 25 * 0.15, 1e-9);  // flat now leans the other way
+
+    const Session reset = onMoreOptions(data, "5000 tap 324 100\n");
+    EXPECT_DOUBLE_EQ(reset.find("calibrate")["neutral"].get<double>(), 0);
+    EXPECT_EQ(data.read("calibration.data"), "0.000");
+    EXPECT_NEAR(playerXAfterTilt(data, -0.15), uncalibrated, 1e-9);
+}
+
+TEST(MoreOptions, EachSettingIsItsOwnFileCreatedOnlyWhenChanged) {
+    TempDir data;
+    play(data, "100 quit\n");
+    data.write("rating.data", "10");  // never asks for a rating: no alert over the panel
+    const auto before = data.files();
+    // Open the panel, look, close it with its cross and leave: nothing is written.
+    const Session looked = onMoreOptions(data, "5000 tap 428 34\n5500 tap 40 300\n");
+    EXPECT_EQ(looked.count("write"), 0);
+    EXPECT_EQ(data.files(), before);
+
+    struct Case {
+        const char* taps;
+        const char* file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"5000 tap 324 136\n5300 tap 324 136\n", "deadzone.data", "large"},
+        {"5000 tap 240 170\n5300 tap 240 170\n", "musicvolume.data", "80%"},   // the - button, twice
+        {"5000 touch began 262 204\n5100 touch moved 300 204\n5200 touch ended 312 204\n", "effectsvolume.data", "50%"},
+        {"5000 tap 324 240\n", "reduceflashes.data", "yes"},
+        {"5000 tap 324 274\n5300 tap 324 274\n", "countdown.data", "no"},
+    };
+    for (const auto& c : cases) {
+        const Session s = onMoreOptions(data, c.taps);
+        EXPECT_EQ(data.read(c.file), c.text) << c.file << s.err;
+    }
+}
+
+TEST(MoreOptions, TheComfortSettingsChangeThePlayAndTheirDefaultsDoNot) {
+    // Dead zone: a slight lean steers only without it.
+    for (const auto& [zone, moved] : {std::pair{"", 12 * 25 * 0.05}, std::pair{"large", 0.0}}) {
+        TempDir data;
+        if (*zone) data.write("deadzone.data", zone);
+        EXPECT_NEAR(playerXAfterTilt(data, -0.05), moved, 1e-9) << zone;
+    }
+    // Volumes: the music channel at the game's half level times the player's, the effects at
+    // theirs; with no file no level is set beyond the game's own.
+    for (const bool set : {false, true}) {
+        TempDir data;
+        data.write("music.data", "yes");
+        if (set) {
+            data.write("musicvolume.data", "40%");
+            data.write("effectsvolume.data", "30%");
+        }
+        const Session s = play(data, std::string(kTapPlayNow) + "4000 quit\n");
+        EXPECT_EQ(s.find("volume", {{"value", 0.2}}).is_null(), !set);
+        EXPECT_EQ(s.find("volume", {{"value", 0.3}}).is_null(), !set);
+    }
+    // Reduced flashes: the first hit's flash is an edge glow at a third of the alpha.
+    TempDir first;
+    const Session probe = runToResults(first);
+    const Json flash = probe.find("flash", {{"kind", "damage"}});
+    ASSERT_FALSE(flash.is_null());
+    for (const bool soft : {false, true}) {
+        TempDir data;
+        if (soft) data.write("reduceflashes.data", "yes");
+        const auto d = playWithDumps(data, std::string(kTapPlayNow) + "24000 quit\n", {flash["f"].get<std::int64_t>()});
+        const Json o = object(d[0], "damageFlash");
+        EXPECT_EQ(o.contains("color"), !soft);  // a rectangle of colour, or the glow's image
+        if (soft) EXPECT_LE(o["alpha"].get<double>(), 1.0 / 3 + 1e-9);
+        else EXPECT_GT(o["alpha"].get<double>(), 0.5);
+    }
+}
+
+TEST(MoreOptions, TheResumeCountdownCountsThreeTwoOneBeforeThePausedRunGoesOn) {
+    for (const bool on : {false, true}) {
+        TempDir data;
+        if (on) data.write("countdown.data", "yes");
+        Session s;
+        const auto d = playWithDumps(data, std::string(kTapPlayNow) + "3600 tap 240 160\n4600 tap 240 160\n4700 tap 240 160\n9000 quit\n",
+                                     {170, 235}, {}, &s);
+        const Json resume = s.find("resume");
+        ASSERT_FALSE(resume.is_null());
+        // Without it the touch at 4600 resumes at once; with it three seconds later, and the
+        // touch that came during the count changed nothing.
+        EXPECT_EQ(resume["t"].get<int>(), on ? 7600 : 4600);
+        EXPECT_EQ(s.count("pause"), on ? 1 : 2);
+        EXPECT_EQ(hasObject(d[0], "resumeCountdown"), on);
+        if (on) {
+            EXPECT_EQ(object(d[0], "resumeCountdown")["text"], "2");
+            EXPECT_EQ(object(d[0], "pauseOverlay")["visible"], false);
+            EXPECT_EQ(d[0]["state"]["isPlaying"], false);
+            EXPECT_EQ(d[1]["state"]["isPlaying"], true);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace gemwood::testing
