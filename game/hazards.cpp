@@ -40,17 +40,17 @@ void loseFirstHeart(Game& game) {
 
 // The run ends at once; its one game over follows 200 ms later. A second end in the same
 // run (two contacts in one step) keeps its own effects but starts nothing more.
-void endRun(Game& game, EndCause by) {
+void endRun(Game& game, const HazardKind& by) {
     game.run.isPlaying = false;
     if (game.hazards.runEnded) return;
     game.hazards.runEnded = true;
-    game.run.endedBy = by;
+    game.run.endedBy = by.endsRunAs;
     game.ctx.after(kGameOverDelayMs, [&game] { gameOver(game); });
 }
 
 // The common rule of a hit that costs a heart: the first one dims a heart, the last ends
 // the run; with no heart left it does nothing.
-void loseHeart(Game& game, EndCause by) {
+void loseHeart(Game& game, const HazardKind& by) {
     if (game.run.hearts <= 0) return;
     if (game.run.hearts >= 2) {
         loseFirstHeart(game);
@@ -82,7 +82,7 @@ void hopHit(Game& game, const HazardKind& kind, Hazard& hazard) {
                 game.playEffect(Sound::Hurt);
                 game.setBodyActive(hazard.sprite, false);  // it stays visible and keeps moving
             }
-            loseHeart(game, EndCause::Bunny);
+            loseHeart(game, kind);
             return;
     }
 }
@@ -107,7 +107,7 @@ void bombHit(Game& game, const HazardKind& kind, Hazard& hazard) {
         setHearts(game, 0);
         game.player.sprite.hide();
     }
-    if (game.run.hearts <= 0) endRun(game, EndCause::Bomb);
+    if (game.run.hearts <= 0) endRun(game, kind);
 }
 
 void roamHit(Game& game, const HazardKind& kind, Hazard& hazard) {
@@ -132,7 +132,7 @@ void roamHit(Game& game, const HazardKind& kind, Hazard& hazard) {
         if (kind.chargesPenalty)
             game.setScore(std::max<std::int64_t>(0, game.score() - game.settings.difficulty->bigEnemyPenalty));
     }
-    loseHeart(game, destroyable ? EndCause::BigEnemy : EndCause::Pond);
+    loseHeart(game, kind);
 }
 
 void hit(Game& game, std::size_t row) {

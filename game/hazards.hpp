@@ -47,27 +47,28 @@ struct HazardKind {
     double homing;
     bool nearTestReversed;
     bool fixedHopSpeed;
+    EndCause endsRunAs;  // how the lifetime stats count a run it ends
 };
 inline constexpr std::array<std::string_view, 2> kGhostBunny{"bunny1_spook.png", "bunny1-2_spook.png"};
 inline constexpr std::array kHazardKinds{
     HazardKind{"bunny1", HazardMotion::Hopping, HazardHit::Hop, HazardLayer::Top,
                {{{"bunny1.png", "bunny1-2.png"}, kGhostBunny}}, {52, 52}, {14, 28}, false, -180, -180, 380, 500, true,
-               std::nullopt, 200, false, 1, 0.15, false, false},
+               std::nullopt, 200, false, 1, 0.15, false, false, EndCause::Bunny},
     HazardKind{"bunny2", HazardMotion::Hopping, HazardHit::Hop, HazardLayer::Top,
                {{{"bunny2.png", "bunny2-2.png"}, kGhostBunny}}, {52, 52}, {14, 28}, false, -420, -180, 380, 800, true,
-               std::nullopt, 200, false, 2, 0.07, false, false},
+               std::nullopt, 200, false, 2, 0.07, false, false, EndCause::Bunny},
     HazardKind{"bunny3", HazardMotion::Hopping, HazardHit::Hop, HazardLayer::Top,
                {{{"bunny3.png", "bunny3-2.png"}, kGhostBunny}}, {52, 52}, {14, 28}, false, -630, -180, 380, 950, true,
-               std::nullopt, 200, false, 1, 0.11, true, true},
+               std::nullopt, 200, false, 1, 0.11, true, true, EndCause::Bunny},
     HazardKind{"bomb", HazardMotion::Falling, HazardHit::Bomb, HazardLayer::UnderPlayer,
                {{{"bomb.png", ""}, {"bomb.png", ""}}}, {38, 38}, {14, 12}, true, -339, -339, 364, 650, true,
-               std::nullopt, 200, false, 1, 0, false, false},
+               std::nullopt, 200, false, 1, 0, false, false, EndCause::Bomb},
     HazardKind{"bigEnemy", HazardMotion::Launched, HazardHit::Roam, HazardLayer::OverPlayer,
                {{{"bigenemy.png", ""}, {"bigenemy_spook.png", ""}}}, {94, 94}, {32, 28}, false, -580, -580, 424, 900,
-               false, Spawn::BigEnemy, 300, true, 1, 0, false, false},
+               false, Spawn::BigEnemy, 300, true, 1, 0, false, false, EndCause::BigEnemy},
     HazardKind{"pond", HazardMotion::Launched, HazardHit::Roam, HazardLayer::UnderGems,
                {{{"pond.png", ""}, {"pond_spook.png", ""}}}, {82, 50}, {34, 20}, false, -180, -180, 404, 500, false,
-               Spawn::Pond, 0, false, 1, 0, false, false},
+               Spawn::Pond, 0, false, 1, 0, false, false, EndCause::Pond},
 };
 
 inline constexpr double kFixedHopSpeed = 0.5;       // units a frame

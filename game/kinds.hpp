@@ -79,21 +79,22 @@ struct CharacterArt {
 };
 struct Character {
     std::string_view name;
+    std::string_view label;  // how the score card names it
     std::array<CharacterArt, kThemeArtColumns> art;
     std::array<engine::Point, 4> body;  // corners of the body's rectangle, centred
 };
 inline constexpr std::array kCharacters{
-    Character{"d", {{{{"dash-left.png", "dash-right.png"}, 46}, {{"dash-left_spook.png", "dash-right_spook.png"}, 46}}},
+    Character{"d", "D", {{{{"dash-left.png", "dash-right.png"}, 46}, {{"dash-left_spook.png", "dash-right_spook.png"}, 46}}},
               {{{-9, -18}, {9, -18}, {9, 18}, {-9, 18}}}},
-    Character{"ms. d",
+    Character{"ms. d", "Ms. D",
               {{{{"girldash-left.png", "girldash-right.png"}, 46},
                 {{"girldash-left_spook.png", "girldash-right_spook.png"}, 52}}},
               {{{-9, -18}, {9, -18}, {9, 18}, {-9, 18}}}},
-    Character{"purple moe",
+    Character{"purple moe", "Purple Moe",
               {{{{"purplemoe-left.png", "purplemoe-right.png"}, 52},
                 {{"purplemoe-left_spook.png", "purplemoe-right_spook.png"}, 52}}},
               {{{-8, -17}, {8, -17}, {8, 17}, {-8, 17}}}},
-    Character{"green horn",
+    Character{"green horn", "Green Horn",
               {{{{"greenhorn-left.png", "greenhorn-right.png"}, 52},
                 {{"greenhorn-left_spook.png", "greenhorn-right_spook.png"}, 52}}},
               {{{-8, -19}, {8, -19}, {8, 19}, {-8, 19}}}},

@@ -5,6 +5,7 @@
 #include "engine/input.hpp"
 #include "engine/physics.hpp"
 #include "engine/timers.hpp"
+#include "game/powerups.hpp"
 
 namespace gemwood::game {
 

@@ -18,21 +18,6 @@ constexpr Color kPlateText{220, 220, 220, 255};
 constexpr Color kBand{0, 0, 0, 255};
 constexpr int kMaxNameTries = 100;  // "-2" to "-99" after a name already taken
 
-// How the character is named on the card.
-struct CharacterName {
-    std::string_view gameChar;
-    std::string_view shown;
-};
-constexpr std::array kCharacterNames{CharacterName{"d", "D"}, CharacterName{"ms. d", "Ms. D"},
-                                     CharacterName{"purple moe", "Purple Moe"},
-                                     CharacterName{"green horn", "Green Horn"}};
-
-std::string_view shownCharacter(std::string_view gameChar) {
-    for (const auto& row : kCharacterNames)
-        if (row.gameChar == gameChar) return row.shown;
-    return kCharacterNames.front().shown;
-}
-
 Node named(Node n, std::string_view name) {
     n.setName(name);
     return n;
@@ -41,7 +26,7 @@ Node named(Node n, std::string_view name) {
 void build(Game& game) {
     ScoreCard& c = game.scoreCard;
     auto& d = game.ctx.display();
-    const SceneryImages& scenery = sceneryImages(game.settings.gameTheme);
+    const Theme& scenery = *game.settings.theme;
     c.root = named(d.newGroup(game.group), "scoreCard");
     c.root.hide();
     d.newImage(c.root, scenery.background, kCardW, 320).setPosition(kCardW / 2, kCardH / 2);
@@ -56,18 +41,14 @@ void build(Game& game) {
     d.newImage(c.root, "gemscorebg.png", 284, 48).setPosition(240, 214);
     c.comboText = named(halfScaleText(game.ctx, c.root, "", 26, kPlateText), "scoreCard.combo");
     c.comboText.setPosition(240, 214);
-    const CharacterLook& look = characterLook(game.settings.gameChar);
-    const bool spook = game.settings.gameTheme == "spook";
-    d.newImage(c.root, spook ? look.spook[0] : look.classic[0], 64, 64).setPosition(50, 214);
+    d.newImage(c.root, game.settings.character->art[scenery.art].frames[0], 64, 64).setPosition(50, 214);
     c.difficultyText = named(halfScaleText(game.ctx, c.root, "", 32, kWhite), "scoreCard.difficulty");
     c.difficultyText.setPosition(430, 204);
     c.characterText = named(halfScaleText(game.ctx, c.root, "", 24, kWhite), "scoreCard.character");
     c.characterText.setPosition(430, 226);
 }
 
-std::string difficultyLabel(const Game& game) {
-    return std::string(game.hud.difficultyLabel.text());
-}
+std::string difficultyLabel(const Game& game) { return std::string(game.settings.difficulty->label); }
 
 std::filesystem::path freeName(const std::filesystem::path& dir, std::int64_t score) {
     const std::string stem = "gemwood-score-" + std::to_string(score);
@@ -82,7 +63,7 @@ std::filesystem::path freeName(const std::filesystem::path& dir, std::int64_t sc
 
 std::string shareLine(const Game& game) {
     return "I scored " + formatThousands(game.score()) + " in Gemwood on " + difficultyLabel(game) + " with " +
-           std::string(shownCharacter(game.settings.gameChar)) + ": best combo " +
+           std::string(game.settings.character->label) + ": best combo " +
            std::to_string(game.run.runBestCombo) + ", " + std::to_string(game.run.runGems) + " gems!";
 }
 
@@ -93,7 +74,7 @@ void shareRun(Game& game) {
     c.comboText.setText("Best combo " + std::to_string(game.run.runBestCombo) + "   Gems " +
                         std::to_string(game.run.runGems));
     c.difficultyText.setText(difficultyLabel(game));
-    c.characterText.setText(shownCharacter(game.settings.gameChar));
+    c.characterText.setText(game.settings.character->label);
     const std::string file = freeName(game.ctx.device().picturesDir(), game.score()).string();
     const bool ok = game.ctx.display().renderPng(c.root, kCardPixelW, kCardPixelH, kCardPixelsPerUnit, file);
     const std::string line = shareLine(game);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "storage/catalog.hpp"
 
@@ -23,10 +24,14 @@ std::string formatNeutralTilt(double g) {
 }
 
 double parseNeutralTilt(std::string_view text) {
-    double g = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, ec] = std::from_chars(text.data(), end, g);
-    if (ec != std::errc{} || stop != end || !std::isfinite(g) || std::abs(g) > kMaxNeutralG) return 0;
+    // Only what formatNeutralTilt writes: an optional minus, digits, a point and digits.
+    if (text.empty() || text.size() > 12 || text.find_first_not_of("-0123456789.") != std::string_view::npos ||
+        text.find('-', 1) != std::string_view::npos)
+        return 0;
+    const std::string copy(text);  // strtod wants it terminated; the game never sets a locale
+    char* end = nullptr;
+    const double g = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size() || !std::isfinite(g) || std::abs(g) > kMaxNeutralG) return 0;
     return g;
 }
 

@@ -201,6 +201,54 @@ mergeInto(LibraryManager.library, {
     console.log('gemwood-exit ' + status);
   },
 
+  // A score card: the share sheet with the picture and its line where the browser can share
+  // files (a phone), else a download of the picture and the line on the clipboard. What was
+  // done is kept in Module.gemwoodShared for whoever watches the page.
+  gemwood_share__deps: ['$FS'],
+  gemwood_share__sig: 'vii',
+  gemwood_share: function (file, text) {
+    var path = UTF8ToString(file);
+    var line = UTF8ToString(text);
+    var bytes;
+    try {
+      bytes = FS.readFile(path);
+      FS.unlink(path);
+    } catch (e) {
+      return;
+    }
+    var name = path.split('/').pop();
+    var blob = new Blob([bytes], { type: 'image/png' });
+    var done = function (via) {
+      Module['gemwoodShared'] = { name: name, bytes: bytes.length, text: line, via: via };
+    };
+    var download = function () {
+      var url = URL.createObjectURL(blob);
+      var a = document.createElement('a');
+      a.href = url;
+      a.download = name;
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+      if (navigator.clipboard && navigator.clipboard.writeText) {
+        navigator.clipboard.writeText(line).catch(function () {});
+      }
+      done('download');
+    };
+    if (typeof File === 'function' && navigator.canShare && navigator.share) {
+      var picture = new File([blob], name, { type: 'image/png' });
+      if (navigator.canShare({ files: [picture] })) {
+        navigator.share({ files: [picture], text: line }).then(function () { done('share'); }, function (e) {
+          // Closing the sheet is the player's answer; anything else falls back to a download.
+          if (e && e.name === 'AbortError') done('cancelled');
+          else download();
+        });
+        return;
+      }
+    }
+    download();
+  },
+
   // The screen stays on while a run plays, as a phone's idle timer would be off. The browser
   // drops the lock whenever the page is hidden, so it is asked for again on coming back.
   $gemwoodWakeLock: { wanted: false, lock: null, listening: false },

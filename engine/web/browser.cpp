@@ -64,6 +64,7 @@ public:
     void setScreenSaver(bool enabled) override { gemwood_keep_awake(enabled ? 0 : 1); }
     void commitDocuments() override { gemwood_storage_sync(); }
     void setBackdrop(Color c) override { gemwood_set_backdrop(c.r, c.g, c.b); }
+    void share(const std::string& file, const std::string& text) override { gemwood_share(file.c_str(), text.c_str()); }
     bool awaitsTilt() const override { return !motionSeen_; }
 
 protected:

@@ -21,6 +21,10 @@ int gemwood_motion_inverted(void);
 int gemwood_portrait_card_shown(void);
 // 1 keeps the screen from dimming and locking (while a run plays), 0 lets it.
 void gemwood_keep_awake(int awake);
+// Offers the PNG at `file` (in the memory file system, which the page then drops) and the line
+// `text` to the browser's share sheet where it can share files, else downloads the picture
+// and copies the line to the clipboard.
+void gemwood_share(const char* file, const char* text);
 // Tells the page the game has quit with `status`.
 void gemwood_exit(int status);
 }

@@ -3,7 +3,8 @@
 // run in order and share the page; each says what it needs from the ones before.
 
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { KnownDevices } from 'puppeteer-core';
@@ -18,6 +19,8 @@ const PLAY_NOW = { x: 240, y: 248 };  // TRY AGAIN on the results panel sits the
 const HELP = { x: 427, y: 302 };
 const HELP_MENU = { x: 62, y: 299 };
 const PAUSE_AREA = { x: 240, y: 160 };
+const SCORES = { x: 150, y: 174 };
+const SHARE = { x: 330, y: 174 };
 
 // State dumps every half second of game time, as many as the page takes: the player's
 // x is read from them while steering.
@@ -302,6 +305,38 @@ test('steered to and fro, runs collect gems, lose hearts to hits and end in one 
     // The reset shows 0 before the start; a run that scores nothing shows no other.
     assert.equal(run.filter((e) => e.ev === 'score').at(-1)?.value ?? 0, gameOver.score, `the last score shown is the run's ${at}`);
     assert.equal(run.filter((e) => e.ev === 'hearts').at(-1)?.value, 0, `no hearts are left ${at}`);
+  }
+});
+
+test('on the results, SCORES opens the scores board and SHARE downloads the score card', async () => {
+  assert.ok(runs().at(-1)?.over, 'needs the results of the test before');
+  let mark = await press(SCORES, 'openfeintButton');
+  await game.waitFor((e) => e.ev === 'scores_board' && e.op === 'open', { mark });
+  await game.screenshot('scores-board');
+  mark = await press(SCORES, 'openfeintButton');
+  await game.waitFor((e) => e.ev === 'scores_board' && e.op === 'close', { mark });
+
+  // Headless Chromium on Linux has no share sheet for files: the card is downloaded.
+  const downloads = mkdtempSync(path.join(os.tmpdir(), 'gemwood-card-'));
+  try {
+    await cdp.send('Page.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    mark = await press(SHARE, 'facebookButton');
+    const share = await game.waitFor('share', { mark });
+    assert.equal(share.ok, true, 'the card is drawn');
+    const shared = await game.page.waitForFunction(() => window.Module.gemwoodShared, { timeout: 10_000 });
+    const done = await shared.jsonValue();
+    assert.equal(done.via, 'download');
+    assert.equal(done.name, path.basename(share.file));
+    assert.match(done.text, /^I scored /);
+    const file = path.join(downloads, done.name);
+    const deadline = Date.now() + 10_000;
+    while (!existsSync(file) && Date.now() < deadline) await sleep(100);
+    const png = readFileSync(file);
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1200, 630], 'a 1200 x 630 picture');
+    const left = await game.page.evaluate((f) => window.Module.FS.analyzePath(f).exists, share.file);
+    assert.equal(left, false, 'the page keeps no copy in memory');
+  } finally {
+    rmSync(downloads, { recursive: true, force: true });
   }
 });
 
