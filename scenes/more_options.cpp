@@ -1,6 +1,7 @@
 #include "scenes/more_options.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -18,8 +19,23 @@ using engine::RefPoint;
 constexpr Color kShade{0, 0, 0, 140};
 constexpr Color kOutline{46, 33, 24, 255};
 constexpr Color kWood{185, 120, 63, 255};
-constexpr Color kFace{246, 231, 193, 255};
-constexpr Color kInk{46, 33, 24, 255};
+constexpr Color kInk{46, 33, 24, 255};  // on the cream buttons, in either look
+
+// The board's face and writing by the theme chosen on the screen: the cream board of the
+// options screen by day, the night-blue of the game's boards for the spook theme.
+struct PanelLook {
+    std::string_view theme;
+    Color face, writing, knob;
+};
+constexpr std::array kPanelLooks{
+    PanelLook{"classic", Color{246, 231, 193, 255}, Color{46, 33, 24, 255}, Color{46, 33, 24, 255}},
+    PanelLook{"spook", Color{42, 47, 92, 255}, Color{246, 231, 193, 255}, Color{246, 231, 193, 255}},
+};
+const PanelLook& panelLook(std::string_view theme) {
+    for (const auto& look : kPanelLooks)
+        if (look.theme == theme) return look;
+    return kPanelLooks.front();
+}
 constexpr Color kTrack{185, 120, 63, 255};
 constexpr Color kTrackFill{242, 140, 40, 255};
 
@@ -53,8 +69,9 @@ MoreOptions::MoreOptions(engine::Context& ctx, storage::ValueFiles& values, std:
     shade.setTouchListener([](const engine::TouchEvent&) { return true; });  // the screen beneath rests
     d.newRoundedRect(root_, kPanelLeft, kPanelTop, kPanelW, kPanelH, 16, kOutline);
     d.newRoundedRect(root_, kPanelLeft + 2, kPanelTop + 2, kPanelW - 4, kPanelH - 4, 14, kWood);
-    d.newRoundedRect(root_, kPanelLeft + 7, kPanelTop + 7, kPanelW - 14, kPanelH - 14, 10, kFace);
+    face_ = d.newRoundedRect(root_, kPanelLeft + 7, kPanelTop + 7, kPanelW - 14, kPanelH - 14, 10, kInk);
     Node title = halfText(ctx, root_, "MORE OPTIONS", kTitleSize);
+    writing_.push_back(title);
     title.setName("moreOptionsTitle");
     title.setPosition(240, 34);
     closeButton_ = button("closebtn.png", "closebtn-over.png", 28, 28, "moreOptionsClose", 428, 34, "", &MoreOptions::close);
@@ -99,6 +116,7 @@ ImageButton MoreOptions::button(std::string_view image, std::string_view pressed
 
 Node MoreOptions::label(std::string_view text, double x, double y, std::string_view name) {
     Node t = halfText(ctx_, root_, text, kTextSize);
+    writing_.push_back(t);
     t.setRef(RefPoint::LeftCenter);
     t.setPosition(x, y);
     t.setName(name);
@@ -119,7 +137,7 @@ void MoreOptions::buildSlider(Volume v, double y, std::string_view name) {
     s.track = d.newRoundedRect(root_, kTrackLeft, y - kTrackH / 2, kTrackW, kTrackH, kTrackH / 2, kTrack);
     s.track.setName(n + "Track");
     s.fill = d.newRoundedRect(root_, kTrackLeft, y - kTrackH / 2, kTrackW, kTrackH, kTrackH / 2, kTrackFill);
-    s.knob = d.newRoundedRect(root_, kTrackLeft, y - kKnobSize / 2, kKnobSize, kKnobSize, kKnobSize / 2, kOutline);
+    s.knob = d.newRoundedRect(root_, kTrackLeft, y - kKnobSize / 2, kKnobSize, kKnobSize, kKnobSize / 2, kInk);
     s.knob.setName(n + "Knob");
     s.plus = ctx_.newImageButton(root_, {"smallbtn.png", "smallbtn-over.png", kStepButton, kStepButton, n + "Up"},
                                  [this, v](ImageButton) {
@@ -132,7 +150,11 @@ void MoreOptions::buildSlider(Volume v, double y, std::string_view name) {
     s.track.setTouchListener([this, v](const engine::TouchEvent& t) { return onTrackTouch(v, t); });
 }
 
-void MoreOptions::open() {
+void MoreOptions::open(std::string_view theme) {
+    const PanelLook& look = panelLook(theme);
+    face_.setColor(look.face);
+    for (Node t : writing_) t.setColor(look.writing);
+    for (Slider& s : sliders_) s.knob.setColor(look.knob);
     open_ = true;
     root_.toFront();
     root_.show();

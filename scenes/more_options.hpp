@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 #include "engine/context.hpp"
 #include "storage/comfort.hpp"
@@ -18,7 +20,8 @@ public:
     // `playTap` plays the screen's tap sound (when its sounds are on).
     MoreOptions(engine::Context& ctx, storage::ValueFiles& values, std::function<void()> playTap);
 
-    void open();
+    // Opens the panel in the look of `theme` (the theme chosen on the screen).
+    void open(std::string_view theme);
     void close();
     bool isOpen() const { return open_; }
     // The newest tilt reading, in g: what calibration takes as neutral.
@@ -54,7 +57,8 @@ private:
     storage::Comfort comfort_;
     double lastReadingG_ = 0;
     bool open_ = false;
-    engine::Node root_, neutralText_;
+    engine::Node root_, neutralText_, face_;
+    std::vector<engine::Node> writing_;  // the texts on the board's face, in its look's colour
     engine::ImageButton closeButton_, calibrateButton_, resetButton_, deadZoneButton_, flashesButton_, countdownButton_;
     std::array<Slider, 2> sliders_;  // by Volume
 };

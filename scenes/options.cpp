@@ -237,7 +237,7 @@ private:
                                           [this](ImageButton) {
                                               if (more_->isOpen()) return;
                                               playTap();
-                                              more_->open();
+                                              more_->open(text(Value::Theme));
                                           });
         moreButton_.node().setPosition(kMoreButtonX, kMoreButtonY);
         moreButton_.node().setName("moreButton");
