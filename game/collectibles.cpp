@@ -51,7 +51,7 @@ void collectPowerUp(Game& game) {
     game.setBodyActive(c.powerUp, false);
     c.powerUp.hide();
     game.playEffect(Sound::Pickup);
-    game.hud.flashScreen(game.ctx, "pickup");
+    game.hud.flashScreen(game.ctx, Flash::Pickup);
     c.powerUpOnTheMove = false;
     game.publish(CollectEvent{"powerUp", kPowerUpPoints});
     game.addScore(kPowerUpPoints);

@@ -33,7 +33,7 @@ void setHearts(Game& game, int hearts) {
 }
 
 void loseFirstHeart(Game& game) {
-    game.hud.flashScreen(game.ctx, "damage");
+    game.hud.flashScreen(game.ctx, Flash::Damage);
     setHearts(game, 1);
     game.hud.heart1.setAlpha(0.25);
 }

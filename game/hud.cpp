@@ -38,9 +38,10 @@ struct Pulse {
     std::int64_t fadeMs;
 };
 struct FlashKind {
-    std::string_view kind;
+    std::string_view name;  // the trace's
     std::array<Pulse, 2> pulses;
 };
+// By Flash.
 constexpr std::array kFlashes{FlashKind{"damage", {Pulse{1.0, 200}, Pulse{0.65, 275}}},
                               FlashKind{"pickup", {Pulse{0.65, 200}, Pulse{0.65, 275}}}};
 
@@ -265,12 +266,10 @@ void Hud::showNotice(engine::Context& ctx, std::string_view text) {
     ctx.tween(label, kNoticeSlideMs, Easing::InOutExpo, {.y = kNoticeTextInY});
 }
 
-void Hud::flashScreen(engine::Context& ctx, std::string_view kind) {
-    for (const auto& flash : kFlashes) {
-        if (flash.kind != kind) continue;
-        ctx.trace().emit("flash", [&] { return engine::Json{{"kind", kind}}; });
-        runPulse(ctx, kind == "damage" ? damageFlash : pickupFlash, flash, 0, flashAlphaFactor);
-    }
+void Hud::flashScreen(engine::Context& ctx, Flash kind) {
+    const FlashKind& flash = kFlashes[static_cast<std::size_t>(kind)];
+    ctx.trace().emit("flash", [&] { return engine::Json{{"kind", flash.name}}; });
+    runPulse(ctx, kind == Flash::Damage ? damageFlash : pickupFlash, flash, 0, flashAlphaFactor);
 }
 
 void Hud::showScorePopup(engine::Context& ctx, Node popup, std::string_view text, double x, double y) {

@@ -60,6 +60,9 @@ private:
     std::int64_t score_ = 0;
 };
 
+// The screen's two flashes.
+enum class Flash { Damage, Pickup };
+
 // The heads-up display: the score, the best-score label, the combo panel, the notice
 // banner, the hearts, the difficulty label, the frame, the flashes and the points popups.
 struct Hud {
@@ -91,8 +94,8 @@ struct Hud {
     void setBestLabelColor(engine::Color color);
     // Slides `text` in on the banner, holds it two seconds and slides it out.
     void showNotice(engine::Context& ctx, std::string_view text);
-    // "damage" (red) or "pickup" (white); any other kind does nothing.
-    void flashScreen(engine::Context& ctx, std::string_view kind);
+    // The red flash of a hit, or the white one of a pickup.
+    void flashScreen(engine::Context& ctx, Flash kind);
     // Lifts `text` from just above (x, y) while it fades out.
     void showScorePopup(engine::Context& ctx, engine::Node popup, std::string_view text, double x, double y);
 };
