@@ -61,6 +61,8 @@ public:
                                    if (onClose) onClose();
                                });
         close.node().setPosition(face.right - kCloseInset, face.top + kCloseInset);
+        // Keys and a controller reach only the close button while the card shows.
+        app.addFocusLayer(group_, [&app, node = close.node()] { return app.focus().press(node); });
         app.tween(group_, kCardFadeMs, engine::Easing::Linear, {.alpha = 1.0});
     }
     ~HouseCard() { group_.remove(); }

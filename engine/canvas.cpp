@@ -197,24 +197,46 @@ void Canvas::fillRect(const Bounds& rect, Color c, double alpha) {
     impl_->fill(toPixels(rect, scaleX(), scaleY()), c, alphaByte(alpha * c.a / 255.0));
 }
 
+namespace {
+
+// How far a row whose centre lies `yc` pixels down a rounded rectangle `h` high starts inside
+// its left and right edges, for a corner radius `r`.
+double cornerInset(double yc, double h, double r) {
+    const double fromEdge = std::min(yc, h - yc);
+    if (fromEdge >= r) return 0;
+    const double dy = r - fromEdge;
+    return r - std::sqrt(std::max(0.0, r * r - dy * dy));
+}
+
+}  // namespace
+
 void Canvas::fillRoundedRect(const Bounds& rect, double radius, Color c, double alpha) {
-    // One pixel row at a time: each row is inset by the circle of the corner it crosses.
+    strokeRoundedRect(rect, radius, Display::kHeight, c, alpha);
+}
+
+void Canvas::strokeRoundedRect(const Bounds& rect, double radius, double thickness, Color c, double alpha) {
+    // One pixel row at a time: each row is inset by the circle of the corner it crosses, and a
+    // frame's rows leave out what lies inside the inner rounded rectangle.
     SDL_SetRenderDrawBlendMode(impl_->renderer, SDL_BLENDMODE_BLEND);
     const Uint8 a = alphaByte(alpha * c.a / 255.0);
     const SDL_FRect px = toPixels(rect, scaleX(), scaleY());
     const double r = std::min({radius * scaleY(), px.w / 2.0, px.h / 2.0});
+    const double t = std::max(1.0, thickness * scaleY());
+    const double innerW = px.w - 2 * t, innerH = px.h - 2 * t, innerR = std::max(0.0, r - t);
     const int rows = static_cast<int>(std::lround(px.h));
     for (int row = 0; row < rows; ++row) {
         const double yc = row + 0.5;
-        double inset = 0;
-        const double fromEdge = std::min(yc, px.h - yc);
-        if (fromEdge < r) {
-            const double dy = r - fromEdge;
-            inset = r - std::sqrt(std::max(0.0, r * r - dy * dy));
+        const double inset = cornerInset(yc, px.h, r);
+        const float y = px.y + static_cast<float>(row);
+        const double left = px.x + inset, right = px.x + px.w - inset;
+        if (innerW <= 0 || innerH <= 0 || yc <= t || yc >= px.h - t) {
+            impl_->fill(SDL_FRect{static_cast<float>(left), y, static_cast<float>(right - left), 1.0f}, c, a);
+            continue;
         }
-        const SDL_FRect line{static_cast<float>(px.x + inset), px.y + static_cast<float>(row),
-                             static_cast<float>(px.w - 2 * inset), 1.0f};
-        impl_->fill(line, c, a);
+        const double innerInset = cornerInset(yc - t, innerH, innerR);
+        const double innerLeft = px.x + t + innerInset, innerRight = px.x + px.w - t - innerInset;
+        impl_->fill(SDL_FRect{static_cast<float>(left), y, static_cast<float>(innerLeft - left), 1.0f}, c, a);
+        impl_->fill(SDL_FRect{static_cast<float>(innerRight), y, static_cast<float>(right - innerRight), 1.0f}, c, a);
     }
 }
 

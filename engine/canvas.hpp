@@ -42,6 +42,8 @@ public:
     void drawTexture(int texture, const Bounds& rect, double alpha);
     void fillRect(const Bounds& rect, Color color, double alpha);
     void fillRoundedRect(const Bounds& rect, double radius, Color color, double alpha);
+    // The band `thickness` logical units wide just inside a rounded rectangle's edge.
+    void strokeRoundedRect(const Bounds& rect, double radius, double thickness, Color color, double alpha);
     // Draws a text, shown at `scale`, into `rect`, over its outline (which reaches past
     // `rect` by its width); the rasters are kept under `key` until the text, its pixel
     // size or the outline's width changes.

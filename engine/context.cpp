@@ -45,7 +45,14 @@ void Context::removeKeyListener(std::string_view name) { engine_.keyListeners().
 void Context::setAccelerometerRate(int hz) { engine_.setAccelerometerRate(hz); }
 
 ImageButton Context::newImageButton(Node parent, const ImageButtonSpec& spec, std::function<void(ImageButton)> onRelease) {
-    return engine_.widgets().newImageButton(parent, spec, std::move(onRelease));
+    return engine_.widgets().newImageButton(owner_, parent, spec, std::move(onRelease));
 }
+
+void Context::addFocusable(std::string_view id, Node node, Focus::Press press, Focus::Adjust adjust) {
+    engine_.focus().add(owner_, id, node, std::move(press), std::move(adjust));
+}
+void Context::addFocusLayer(Node root, Focus::Back back) { engine_.focus().addLayer(owner_, root, std::move(back)); }
+void Context::setFocusBack(Focus::Back back) { engine_.focus().setBack(owner_, std::move(back)); }
+Focus& Context::focus() { return engine_.focus(); }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/audio.hpp"
 #include "engine/device.hpp"
 #include "engine/display.hpp"
+#include "engine/focus.hpp"
 #include "engine/input.hpp"
 #include "engine/owner.hpp"
 #include "engine/physics.hpp"
@@ -66,7 +67,17 @@ public:
     // Readings arrive at 73 a second once a rate is asked for.
     void setAccelerometerRate(int hz);
 
+    // An image button, which also joins the focus order (see Focus).
     ImageButton newImageButton(Node parent, const ImageButtonSpec& spec, std::function<void(ImageButton)> onRelease);
+
+    // Keyboard and controller focus (see Focus): `node` joins the order; Enter, Space or A
+    // run `press`, and with `adjust`, left and right step its value.
+    void addFocusable(std::string_view id, Node node, Focus::Press press, Focus::Adjust adjust = {});
+    // An overlay that keeps the focus inside `root` while it shows; Escape or B run `back`.
+    void addFocusLayer(Node root, Focus::Back back = {});
+    // What Escape or B do on this screen; `back` returns false when there is nothing to go back to.
+    void setFocusBack(Focus::Back back);
+    Focus& focus();
 
 private:
     Engine& engine_;

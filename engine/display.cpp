@@ -67,6 +67,7 @@ struct Display::Slot {
     Color color;
     TextOutline outline;
     double radius = 0;
+    double thickness = 0;  // frames
     std::shared_ptr<const TouchListener> touch;  // shared: a delivery keeps it alive without a copy
 
     void reset() {
@@ -195,6 +196,15 @@ Node Display::newRoundedRect(Node parent, double left, double top, double w, dou
     Slot& s = *slot(n.id());
     s.kind = NodeKind::RoundedRect;
     s.radius = radius;
+    return n;
+}
+
+Node Display::newRoundedFrame(Node parent, double left, double top, double w, double h, double radius, double thickness,
+                              Color color) {
+    Node n = newRoundedRect(parent, left, top, w, h, radius, color);
+    Slot& s = *slot(n.id());
+    s.kind = NodeKind::RoundedFrame;
+    s.thickness = thickness;
     return n;
 }
 
@@ -348,6 +358,7 @@ void Display::drawNode(NodeId id, double ox, double oy, double alpha) {
         case NodeKind::Text: canvas_.drawText(id.index, s->text, s->fontSize, std::abs(s->yScale), s->color, s->outline, b, a); break;
         case NodeKind::Rect: canvas_.fillRect(b, s->color, a); break;
         case NodeKind::RoundedRect: canvas_.fillRoundedRect(b, s->radius, s->color, a); break;
+        case NodeKind::RoundedFrame: canvas_.strokeRoundedRect(b, s->radius, s->thickness, s->color, a); break;
         case NodeKind::Group: break;
     }
 }
@@ -389,7 +400,8 @@ void Display::dumpNode(NodeId id, double ox, double oy, Json& out,
         if (s->kind == NodeKind::Text) o["text"] = s->text;
         if (s->kind == NodeKind::Text && s->outline.width > 0)
             o["outline"] = {s->outline.color.r, s->outline.color.g, s->outline.color.b, s->outline.color.a, s->outline.width};
-        if (s->kind == NodeKind::Text || s->kind == NodeKind::Rect || s->kind == NodeKind::RoundedRect)
+        if (s->kind == NodeKind::Text || s->kind == NodeKind::Rect || s->kind == NodeKind::RoundedRect ||
+            s->kind == NodeKind::RoundedFrame)
             o["color"] = {s->color.r, s->color.g, s->color.b, s->color.a};
         if (decorate) decorate(id, o);
         out.push_back(std::move(o));
@@ -521,6 +533,29 @@ void Node::setName(std::string_view name) {
     if (it == display_->byName_.end()) it = display_->byName_.emplace(std::string(name), std::vector<std::uint32_t>{}).first;
     it->second.push_back(id_.index);
 }
+void Node::setSize(double w, double h) {
+    auto* s = display_ ? display_->slot(id_) : nullptr;
+    if (!s || s->kind == NodeKind::Group) return;
+    s->w = w;
+    s->h = h;
+}
+
+Node Node::parent() const {
+    const auto* s = display_ ? display_->slot(id_) : nullptr;
+    return s && display_->slot(s->parent) ? Node(display_, s->parent) : Node();
+}
+
+bool Node::shown() const {
+    if (!display_) return false;
+    NodeId id = id_;
+    for (;;) {
+        const auto* s = display_->slot(id);
+        if (!s || !s->visible) return false;
+        if (id == display_->stage_ || id == display_->topLevel_) return true;
+        id = s->parent;
+    }
+}
+
 void Node::toFront() {
     auto* s = display_ ? display_->slot(id_) : nullptr;
     if (!s) return;

@@ -32,7 +32,7 @@ struct TextOutline {
 enum class RefPoint { Center, TopLeft, TopCenter, LeftCenter, BottomLeft, BottomRight };
 std::string_view refPointName(RefPoint ref);
 
-enum class NodeKind { Group, Image, Sprite, Text, Rect, RoundedRect };
+enum class NodeKind { Group, Image, Sprite, Text, Rect, RoundedRect, RoundedFrame };
 // What a sprite does once it has played its last frame.
 enum class PlayEnd { Remove, Hide };
 enum class TouchPhase { Began, Moved, Ended };
@@ -91,10 +91,16 @@ public:
     // Content size before scaling, in logical units.
     double width() const;
     double height() const;
+    // Rectangles and frames: a new size about the same centre.
+    void setSize(double w, double h);
     // Screen rectangle of the object (groups: the union of their visible children).
     Bounds bounds() const;
 
     void setName(std::string_view name);
+    // The group that holds the object (invalid for the stage, the top level and removed objects).
+    Node parent() const;
+    // Shown on the display: the object and every group above it up to the stage or the top level.
+    bool shown() const;
     void toFront();
     // Moves the object into `parent`, on top of its children.
     void insertInto(Node parent);
@@ -157,6 +163,9 @@ public:
     // A rectangle with its top-left corner at (left, top); its reference point is TopLeft.
     Node newRect(Node parent, double left, double top, double w, double h, Color fill);
     Node newRoundedRect(Node parent, double left, double top, double w, double h, double radius, Color fill);
+    // The outline of a rounded rectangle, `thickness` logical units wide inside its edge.
+    Node newRoundedFrame(Node parent, double left, double top, double w, double h, double radius, double thickness,
+                         Color color);
 
     // Touches: topmost visible objects with a listener first, then the caller's fallbacks.
     // Returns true when an object stopped the touch.

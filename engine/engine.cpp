@@ -17,7 +17,8 @@ Engine::Engine(RunOptions options, Assets assets)
     tweens_ = std::make_unique<Tweens>(*display_);
     physics_ = std::make_unique<Physics>(*display_);
     display_->setReleaseHook([this](NodeId id) { physics_->removeBody(id); });
-    widgets_ = std::make_unique<Widgets>(*display_, trace_);
+    focus_ = std::make_unique<Focus>(*display_, trace_);
+    widgets_ = std::make_unique<Widgets>(*display_, *focus_, trace_);
     device_ = std::make_unique<Device>(options_.device, *backend_, trace_);
     webView_ = std::make_unique<WebView>(*canvas_, assets_, trace_, [this](const std::string& url) { device_->openUrl(url); });
     // The page belongs to the scene on screen: while a change holds the new scene off
@@ -60,6 +61,7 @@ void Engine::releaseOwner(Owner owner) {
     tilt_.removeAll(owner);
     system_.removeAll(owner);
     keys_.removeAll(owner);
+    focus_->removeAll(owner);
 }
 
 int Engine::run(const std::function<void(Engine&)>& startup) {
@@ -150,6 +152,7 @@ void Engine::runTick(const std::function<void(Engine&)>* startup, bool present) 
     tweens_->update();
     display_->advanceAnimations();
     webView_->update();
+    focus_->update(tick_);
     // 6. Physics: positions in, one step, overlap reports out.
     physics_->step(1.0 / Time::kTicksPerSecond);
     // 7. Draw: every tick in a window; headless only when a picture is due.
@@ -290,21 +293,28 @@ void Engine::deliverPlatformInput(const RawInput& in) {
 }
 
 void Engine::deliverTouch(const TouchEvent& touch) {
-    if (touch.phase == TouchPhase::Began) touchDown_ = true;
+    if (touch.phase == TouchPhase::Began) {
+        touchDown_ = true;
+        focus_->touched();
+    }
     if (touch.phase == TouchPhase::Ended) touchDown_ = false;
     if (display_->deliverTouch(touch)) return;
     touch_.dispatch(touch);
 }
 
 void Engine::deliverKey(std::string_view key, bool down) {
-    if (widgets_->handleKey(KeyEvent{key, down})) return;
     if (key == "f11") {
         if (down) backend_->toggleFullscreen();
         return;
     }
+    // The steering keys always follow the key's state, so that none sticks when a menu
+    // takes the key.
     if (key == "left" || key == "a") tiltSource_.setKey(false, down);
     if (key == "right" || key == "d") tiltSource_.setKey(true, down);
-    keys_.dispatch(KeyEvent{key, down});
+    const KeyEvent event{key, down};
+    if (focus_->handleKey(event)) return;
+    if (widgets_->alertOpen()) return;  // an open alert takes every key
+    keys_.dispatch(event);
 }
 
 void Engine::deliverSystem(SystemEvent event) { system_.dispatch(event); }
@@ -341,6 +351,8 @@ Json Engine::dump() const {
                       {"rect", {page.left, page.top, page.right, page.bottom}},
                       {"scrollY", webView_->scrollY()},
                       {"maxScrollY", webView_->maxScrollY()}};
+    // Only while a key has shown the mark: a session without keys dumps as it always did.
+    if (Json focused = focus_->dump(); !focused.is_null()) out["focus"] = std::move(focused);
     Scene* scene = scenes_ ? scenes_->current() : nullptr;
     out["state"] = scene ? scene->state() : Json::object();
     return out;

@@ -13,6 +13,7 @@
 #include "engine/context.hpp"
 #include "engine/device.hpp"
 #include "engine/display.hpp"
+#include "engine/focus.hpp"
 #include "engine/input.hpp"
 #include "engine/listeners.hpp"
 #include "engine/physics.hpp"
@@ -80,6 +81,7 @@ public:
     Audio& audio() { return audio_; }
     Physics& physics() { return *physics_; }
     Widgets& widgets() { return *widgets_; }
+    Focus& focus() { return *focus_; }
     Device& device() { return *device_; }
     WebView& webView() { return *webView_; }
     Trace& trace() { return trace_; }
@@ -144,6 +146,7 @@ private:
     std::unique_ptr<Tweens> tweens_;
     Audio audio_;
     std::unique_ptr<Physics> physics_;
+    std::unique_ptr<Focus> focus_;
     std::unique_ptr<Widgets> widgets_;
     std::unique_ptr<Device> device_;
     std::unique_ptr<WebView> webView_;

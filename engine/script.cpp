@@ -13,7 +13,10 @@ namespace {
 constexpr std::array kKeys{std::string_view{"left"}, std::string_view{"right"}, std::string_view{"up"},
                            std::string_view{"down"}, std::string_view{"a"}, std::string_view{"d"},
                            std::string_view{"p"}, std::string_view{"escape"}, std::string_view{"return"},
-                           std::string_view{"space"}, std::string_view{"f11"}};
+                           std::string_view{"space"}, std::string_view{"f11"}, std::string_view{"tab"},
+                           std::string_view{"backtab"}, std::string_view{"pad_up"}, std::string_view{"pad_down"},
+                           std::string_view{"pad_left"}, std::string_view{"pad_right"}, std::string_view{"pad_a"},
+                           std::string_view{"pad_b"}, std::string_view{"pad_start"}};
 constexpr std::int64_t kTapMs = 50;
 constexpr std::int64_t kKeyPressMs = 50;
 // Far beyond any session (about 31 years), yet small enough that the engine's 1/30 ms units

@@ -67,36 +67,41 @@ std::string_view ImageButton::id() const {
     return it == widgets_->buttons_.end() ? std::string_view{} : std::string_view(it->second.id);
 }
 
-ImageButton Widgets::newImageButton(Node parent, const ImageButtonSpec& spec, std::function<void(ImageButton)> onRelease) {
+ImageButton Widgets::newImageButton(Owner owner, Node parent, const ImageButtonSpec& spec,
+                                    std::function<void(ImageButton)> onRelease) {
     Node group = display_.newGroup(parent);
     Node normal = display_.newImage(group, spec.defaultImage, spec.w, spec.h);
     Node pressed = display_.newImage(group, spec.pressedImage, spec.w, spec.h);
     pressed.hide();
     buttons_[keyOf(group.id())] = ButtonState{std::string(spec.id), true};
     ImageButton button(this, group);
-    group.setTouchListener([this, button, normal, pressed, onRelease](const TouchEvent& touch) mutable {
+    auto release = std::make_shared<std::function<void()>>([this, button, onRelease = std::move(onRelease)] {
+        trace_.emit("button", [&] { return Json{{"id", std::string(button.id())}}; });
+        if (onRelease) onRelease(button);
+    });
+    // Whether the touch under way began on this button: only such a touch may release it.
+    group.setTouchListener([this, button, normal, pressed, release, held = false](const TouchEvent& touch) mutable {
         const bool inside = button.node().bounds().contains(touch.x, touch.y);
-        switch (touch.phase) {
-            case TouchPhase::Began:
-                display_.setFocus(button.node());
-                normal.hide();
-                pressed.show();
-                break;
-            case TouchPhase::Moved:
-                normal.setVisible(!inside);
-                pressed.setVisible(inside);
-                break;
-            case TouchPhase::Ended:
-                normal.show();
-                pressed.hide();
-                if (inside) {
-                    trace_.emit("button", [&] { return Json{{"id", std::string(button.id())}}; });
-                    if (onRelease) onRelease(button);
-                }
-                break;
+        if (touch.phase == TouchPhase::Began) {
+            held = true;
+            display_.setFocus(button.node());
+            normal.hide();
+            pressed.show();
+            return true;
         }
+        if (!held) return false;  // the rest of a touch that began elsewhere
+        if (touch.phase == TouchPhase::Moved) {
+            normal.setVisible(!inside);
+            pressed.setVisible(inside);
+            return true;
+        }
+        held = false;
+        normal.show();
+        pressed.hide();
+        if (inside) (*release)();
         return true;
     });
+    focus_.add(owner, spec.id, group, [release] { (*release)(); });
     return button;
 }
 
@@ -144,8 +149,15 @@ void Widgets::showAlert(std::string_view title, std::string_view message, const 
     alert_.open = true;
     alert_.root = root;
     alert_.onAnswer = std::move(onAnswer);
+    focus_.addLayer(kAppOwner, root, [this] {
+        closeAlert(AlertEvent{"cancelled", 0});
+        return true;
+    });
     for (const auto& label : buttons) {
         Node face = display_.newRoundedRect(root, left + kPad, y, kDialogW - 2 * kPad, kButtonH, 8, kButtonFace);
+        focus_.add(kAppOwner, label, face, [this, index = static_cast<int>(alert_.buttonFaces.size()) + 1] {
+            answerAlert(index);
+        });
         Node text = display_.newText(root, label, kButtonTextSize, kButtonText);
         text.setPosition(Display::kWidth / 2, y + kButtonH / 2);
         alert_.buttonFaces.push_back(face);
@@ -182,14 +194,6 @@ void Widgets::closeAlert(const AlertEvent& event) {
     auto onAnswer = std::move(alert_.onAnswer);
     alert_ = AlertState{};
     if (onAnswer) onAnswer(event);
-}
-
-bool Widgets::handleKey(const KeyEvent& key) {
-    if (!alert_.open) return false;
-    if (!key.down) return true;
-    if (key.key == "return") answerAlert(1);
-    else if (key.key == "escape") closeAlert(AlertEvent{"cancelled", 0});
-    return true;
 }
 
 }  // namespace engine

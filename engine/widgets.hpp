@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/display.hpp"
+#include "engine/focus.hpp"
 #include "engine/input.hpp"
 #include "engine/trace.hpp"
 
@@ -22,8 +23,9 @@ struct ImageButtonSpec {
 
 // An image button: shows its pressed image while a touch that began on it is down, takes
 // every phase of that touch (also while `isActive` is false) and reports a release when
-// the touch ends inside its bounds. `isActive` is true at creation; the game uses it to
-// let one release through.
+// that touch ends inside its bounds; the later phases of a touch that began elsewhere (or
+// in another scene) pass it by. Enter, Space or A on the focused button report a release
+// too. `isActive` is true at creation; the game uses it to let one release through.
 class ImageButton {
 public:
     ImageButton() = default;
@@ -51,18 +53,19 @@ struct AlertEvent {
 // behaves the same everywhere. The alert does not block: the answer arrives later.
 class Widgets {
 public:
-    Widgets(Display& display, Trace& trace) : display_(display), trace_(trace) {}
+    Widgets(Display& display, Focus& focus, Trace& trace) : display_(display), focus_(focus), trace_(trace) {}
 
-    ImageButton newImageButton(Node parent, const ImageButtonSpec& spec, std::function<void(ImageButton)> onRelease);
+    // A button in `parent`, in `owner`'s focus order.
+    ImageButton newImageButton(Owner owner, Node parent, const ImageButtonSpec& spec,
+                               std::function<void(ImageButton)> onRelease);
 
-    // Shows an alert over everything; while it is open it takes every touch.
+    // Shows an alert over everything; while it is open it takes every touch and every key:
+    // the focus moves among its buttons, Escape or B dismiss it.
     void showAlert(std::string_view title, std::string_view message, const std::vector<std::string>& buttons,
                    std::function<void(const AlertEvent&)> onAnswer);
     bool alertOpen() const { return alert_.open; }
     // Answers the open alert with button `index` (from 1); false when none is open.
     bool answerAlert(int index);
-    // Enter presses the first button, Escape dismisses; true when the alert took the key.
-    bool handleKey(const KeyEvent& key);
 
     // Adds `isActive` to the dump entry of a button.
     void decorate(NodeId id, Json& out) const;
@@ -85,6 +88,7 @@ private:
     bool alertTouch(const TouchEvent& touch);
 
     Display& display_;
+    Focus& focus_;
     Trace& trace_;
     std::unordered_map<std::uint64_t, ButtonState> buttons_;
     AlertState alert_;

@@ -1,6 +1,7 @@
 #include "engine/window_backend.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,8 +23,34 @@ const char* keyName(SDL_Keycode key) {
         case SDLK_KP_ENTER: return "return";
         case SDLK_SPACE: return "space";
         case SDLK_F11: return "f11";
+        case SDLK_TAB: return "tab";
         default: return nullptr;
     }
+}
+
+// A controller's buttons by the keys they stand for: the d-pad is the arrows.
+const char* buttonName(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return "up";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return "down";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return "left";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return "right";
+        case SDL_CONTROLLER_BUTTON_A: return "pad_a";
+        case SDL_CONTROLLER_BUTTON_B: return "pad_b";
+        case SDL_CONTROLLER_BUTTON_START: return "pad_start";
+        default: return nullptr;
+    }
+}
+
+// The stick moves the focus like a key: pushed past this it presses, back inside the other
+// it lets go, so that a stick held near the edge does not chatter.
+constexpr double kStickPress = 0.6, kStickRelease = 0.3;
+
+RawInput keyInput(const char* name, bool down) {
+    RawInput in = RawInput::of(RawInput::Kind::Key);
+    in.key = name;
+    in.down = down;
+    return in;
 }
 
 }  // namespace
@@ -131,11 +158,15 @@ void WindowBackend::translate(const SDL_Event& e, std::vector<RawInput>& out) {
         case SDL_KEYUP:
             if (e.key.repeat) break;
             if (const char* name = keyName(e.key.keysym.sym)) {
-                in.kind = RawInput::Kind::Key;
-                in.key = name;
-                in.down = e.type == SDL_KEYDOWN;
-                out.push_back(in);
+                // Shift+Tab goes back along the focus order.
+                if (e.key.keysym.sym == SDLK_TAB && (e.key.keysym.mod & KMOD_SHIFT)) name = "backtab";
+                out.push_back(keyInput(name, e.type == SDL_KEYDOWN));
             }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (const char* name = buttonName(e.cbutton.button))
+                out.push_back(keyInput(name, e.type == SDL_CONTROLLERBUTTONDOWN));
             break;
         case SDL_CONTROLLERDEVICEADDED:
             if (!controller_) controller_.reset(SDL_GameControllerOpen(e.cdevice.which));
@@ -144,15 +175,31 @@ void WindowBackend::translate(const SDL_Event& e, std::vector<RawInput>& out) {
             controller_.reset();
             out.push_back(RawInput::of(RawInput::Kind::Stick));
             break;
-        case SDL_CONTROLLERAXISMOTION:
+        case SDL_CONTROLLERAXISMOTION: {
+            const double value = e.caxis.value / 32767.0;
             if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
                 in.kind = RawInput::Kind::Stick;
-                in.value = e.caxis.value / 32767.0;
+                in.value = value;
                 out.push_back(in);
+                stickKeys(stickX_, value, "pad_left", "pad_right", out);
+            } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+                stickKeys(stickY_, value, "pad_up", "pad_down", out);
             }
             break;
+        }
         default: break;
     }
+}
+
+void WindowBackend::stickKeys(int& held, double value, const char* negative, const char* positive,
+                              std::vector<RawInput>& out) {
+    int now = held;
+    if (held == 0 && std::abs(value) >= kStickPress) now = value < 0 ? -1 : 1;
+    else if (held != 0 && (std::abs(value) <= kStickRelease || (value < 0) != (held < 0))) now = 0;
+    if (now == held) return;
+    if (held != 0) out.push_back(keyInput(held < 0 ? negative : positive, false));
+    if (now != 0) out.push_back(keyInput(now < 0 ? negative : positive, true));
+    held = now;
 }
 
 void WindowBackend::present() { SDL_RenderPresent(renderer_.get()); }

@@ -9,7 +9,7 @@
 namespace engine {
 
 // A window with its renderer, and the platform's events as inputs: the mouse and one finger
-// as the touch, the game's keys, a controller's stick, focus and size changes.
+// as the touch, the game's keys, a controller's stick and buttons, focus and size changes.
 class WindowBackend : public Backend {
 public:
     // Starts SDL's `subsystems` and opens a window of `width` x `height` with `windowFlags`;
@@ -34,7 +34,11 @@ protected:
     void toLogical(int px, int py, double& x, double& y) const;
 
 private:
+    // A stick axis as a pair of keys: `held` is -1, 0 or 1, the key pressed now.
+    static void stickKeys(int& held, double value, const char* negative, const char* positive, std::vector<RawInput>& out);
+
     Uint32 subsystems_;
+    int stickX_ = 0, stickY_ = 0;
     sdl::Window window_;
     sdl::Renderer renderer_;
     sdl::Controller controller_;

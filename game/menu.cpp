@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/platform.hpp"
 #include "game/game.hpp"
 #include "game/run.hpp"
 #include "services/scene_names.hpp"
@@ -17,6 +18,9 @@ using engine::RefPoint;
 constexpr double kOffRightX = 720, kBelowY = 600, kParkedButtonY = 625, kCornerButtonOffY = 450;
 constexpr std::string_view kSteeringHint = "No tilt here? Steer with the arrow keys or A and D";
 constexpr std::int64_t kSteeringHintCheckMs = 500;  // how soon the line goes once tilt arrives
+constexpr std::string_view kQuitTitle = "Quit Gemwood?";
+constexpr std::string_view kQuitButton = "Quit";
+constexpr std::string_view kStayButton = "Keep playing";
 
 void startThemeMusic(Game& game) {
     auto& audio = game.ctx.audio();
@@ -90,6 +94,17 @@ void slideAway(Game& game, Node node, std::int64_t ms, Easing easing, engine::Tw
 void pressMainButton(Game& game) {
     game.services.ads.hideFullscreenAd();
     game.playEffect(Sound::Tap);
+}
+
+bool onBackKey(Game& game) {
+    if (engine::kInBrowser || !game.run.isAttract || game.ctx.widgets().alertOpen()) return false;
+    // The alert outlives the scene; what its answer needs belongs to the engine.
+    engine::Device& device = game.ctx.device();
+    game.ctx.widgets().showAlert(kQuitTitle, "", {std::string(kQuitButton), std::string(kStayButton)},
+                                 [&device](const engine::AlertEvent& answer) {
+                                     if (answer.action == "clicked" && answer.index == 1) device.quit();
+                                 });
+    return true;
 }
 
 void buildMenu(Game& game) {

@@ -31,6 +31,9 @@ void enterAttract(Game& game);
 void hideMenuAndResults(Game& game);
 // What the help and themes buttons do before they leave the scene.
 void leaveForScene(Game& game, engine::SceneName scene);
+// Escape or B: on the main menu, asks whether to quit (a browser's page has no quitting);
+// false elsewhere, so that the key goes on to the run's pause.
+bool onBackKey(Game& game);
 // Hides the advertisement, plays the tap sound: what every main button does first.
 void pressMainButton(Game& game);
 

@@ -132,7 +132,7 @@ void onPauseTouch(Game& game, const engine::TouchEvent& touch) {
 }
 
 void onPauseKey(Game& game, const engine::KeyEvent& key) {
-    if (!key.down || (key.key != "escape" && key.key != "p")) return;
+    if (!key.down || (key.key != "escape" && key.key != "p" && key.key != "pad_start")) return;
     // Only while a run's touch listener would listen: from the reset to the game over.
     if (!game.pause.listening) return;
     togglePause(game);

@@ -32,7 +32,7 @@ inline constexpr std::int64_t kCountdownStepMs = 1000;
 void buildPauseOverlay(Game& game);
 // A touch in the middle of the screen pauses a run, or resumes it.
 void onPauseTouch(Game& game, const engine::TouchEvent& touch);
-// Escape or P on the desktop: the same path as the touch.
+// Escape, P or a controller's Start: the same path as the touch.
 void onPauseKey(Game& game, const engine::KeyEvent& key);
 void onSystemEvent(Game& game, engine::SystemEvent event);
 

@@ -126,6 +126,7 @@ void showResults(Game& game, std::string_view announcement) {
     r.highComboText.setY(24);
     fadeIn(game, r.highComboText, 2000);
     r.tryAgainButton.node().show();
+    game.ctx.focus().focusOn(r.tryAgainButton.node());  // where keys and a controller begin
     game.ctx.tween(r.tryAgainButton.node(), 2500, Easing::InOutExpo, {.y = 248.0});
     game.menu.openfeintButton.node().show();
     game.ctx.tween(game.menu.openfeintButton.node(), 1500, Easing::InOutExpo, {.y = 174.0});

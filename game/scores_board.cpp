@@ -102,6 +102,8 @@ void build(Game& game) {
                                             [&game](engine::ImageButton self) { onClose(game, self); });
     b.closeButton.node().setPosition(kCloseX, kCloseY);
     b.closeButton.node().setName("scoresBoardClose");
+    // Keys and a controller stay on the board while it shows; Escape or B close it.
+    game.ctx.addFocusLayer(b.root, [&game] { return game.ctx.focus().press(game.scoresBoard.closeButton.node()); });
 }
 
 // The records of a group: this scene's own from its settings, which the last game over has

@@ -16,6 +16,13 @@ public:
             if (t.phase == engine::TouchPhase::Began) ctx.scenes().request(services::kOptionsScene);
             return true;
         });
+        // For keys and a controller the picture is one big button back to the options;
+        // Escape or B go all the way back to the menu.
+        ctx.addFocusable("creditsPicture", picture, [&ctx] { ctx.scenes().request(services::kOptionsScene); });
+        ctx.setFocusBack([&ctx] {
+            ctx.scenes().request(services::kReloadScene);
+            return true;
+        });
     }
 };
 

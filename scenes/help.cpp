@@ -34,6 +34,7 @@ public:
         node.show();
         node.setX(0);
         ctx.tween(node, kSlideInMs, engine::Easing::InOutExpo, {.y = 320.0});
+        ctx.setFocusBack([&ctx, node] { return ctx.focus().press(node); });
 
         const double top = ctx.device().model() == "iPad" ? kHelpPageTopIPad : kHelpPageTop;
         ctx.webView().open(kHelpPage, {kHelpPageLeft, top, kHelpPageLeft + kHelpPageW, top + kHelpPageH});

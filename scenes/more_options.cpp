@@ -94,6 +94,12 @@ MoreOptions::MoreOptions(engine::Context& ctx, storage::ValueFiles& values, std:
     countdownButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "countdownButton", kControlX, kCountdownY, "Off",
                               &MoreOptions::toggleCountdown);
     showValues();
+    // Keys and a controller stay on the panel while it shows; Escape or B close it.
+    ctx.addFocusLayer(root_, [this] {
+        if (!open_) return false;
+        close();
+        return true;
+    });
     root_.hide();
 }
 
@@ -148,6 +154,10 @@ void MoreOptions::buildSlider(Volume v, double y, std::string_view name) {
     halfText(ctx_, s.plus.node(), "+", 32).setPosition(0, -3);
     s.valueText = label("", kTrackLeft + kTrackW + kStepButton + 20, y, n);
     s.track.setTouchListener([this, v](const engine::TouchEvent& t) { return onTrackTouch(v, t); });
+    // Focused, the track takes left and right as its - and + buttons.
+    ctx_.addFocusable(n + "Track", s.track, {}, [this, v](int step) {
+        if (open_) stepVolume(v, step);
+    });
 }
 
 void MoreOptions::open(std::string_view theme) {

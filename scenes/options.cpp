@@ -96,12 +96,13 @@ struct MuteSpec {
     Mute mute;
     Value text;
     std::string_view markName;
+    std::string_view focusId;
     double markX, markY;
     Bounds zone;
 };
 constexpr std::array kMutes{
-    MuteSpec{Mute::Music, Value::Music, "musicMuteMark", 204, 259, Bounds{178, 233, 228, 283}},
-    MuteSpec{Mute::Sound, Value::Sound, "soundMuteMark", 276, 259, Bounds{251, 233, 301, 283}},
+    MuteSpec{Mute::Music, Value::Music, "musicMuteMark", "musicSwitch", 204, 259, Bounds{178, 233, 228, 283}},
+    MuteSpec{Mute::Sound, Value::Sound, "soundMuteMark", "soundSwitch", 276, 259, Bounds{251, 233, 301, 283}},
 };
 constexpr double kMarkSize = 48;
 constexpr double kIPadShiftX = 16, kIPadShiftY = 34;
@@ -130,6 +131,7 @@ public:
         buildSelectors();
         buildMuteMarks();
         buildMoreOptions(services.values);
+        ctx.setFocusBack([this] { return ctx_.focus().press(menuButton_.node()); });
         ctx.addTouchListener("onMuteTouch", [this](const TouchEvent& t) { onMuteTouch(t); });
     }
 
@@ -216,6 +218,7 @@ private:
             if (!spec.fallback.empty() && !stepOf(spec.cycle, value)) value = std::string(spec.fallback);
             if (const CycleStep* step = stepOf(spec.cycle, value)) sprite.setFrame(step->frame);
             sprite.setTouchListener([this, i](const TouchEvent& t) { return onSelectorTouch(i, t); });
+            ctx_.addFocusable(spec.name, sprite, [this, i] { stepSelector(i); });
             selectors_[i] = sprite;
         }
     }
@@ -227,6 +230,12 @@ private:
             s.mark.setPosition(spec.markX, spec.markY);
             s.mark.setName(spec.markName);
             s.mark.setVisible(!s.enabled);
+            // The mark shows only while muted: the focus goes round the switch's zone instead.
+            const Bounds z = zoneOf(spec);
+            Node zone = ctx_.display().newRect(ctx_.group(), z.left, z.top, z.right - z.left, z.bottom - z.top,
+                                               engine::Color{0, 0, 0, 255});
+            zone.setAlpha(0);
+            ctx_.addFocusable(spec.focusId, zone, [this, &spec] { toggle(spec); });
         }
     }
 
@@ -255,6 +264,11 @@ private:
     // under a selector); its later phases stop here.
     bool onSelectorTouch(std::size_t i, const TouchEvent& t) {
         if (t.phase != TouchPhase::Began) return true;
+        stepSelector(i);
+        return false;
+    }
+
+    void stepSelector(std::size_t i) {
         playTap();
         const SelectorSpec& spec = kSelectors[i];
         std::string& value = text(spec.value);
@@ -263,24 +277,30 @@ private:
             if (const CycleStep* shown = stepOf(spec.cycle, value)) selectors_[i].setFrame(shown->frame);
             optionsChanged_ = true;
         }
-        return false;
     }
 
     void onMuteTouch(const TouchEvent& t) {
         if (t.phase != TouchPhase::Began || more_->isOpen()) return;
-        const bool iPad = ctx_.device().model() == kIPadModel;
         for (const auto& spec : kMutes) {
-            Bounds zone = spec.zone;
-            if (iPad) zone = Bounds{zone.left + kIPadShiftX, zone.top + kIPadShiftY, zone.right + kIPadShiftX,
-                                    zone.bottom + kIPadShiftY};
-            if (!zone.contains(t.x, t.y)) continue;
-            Switch& s = switches_[index(spec.mute)];
-            s.enabled = !s.enabled;
-            text(spec.text) = s.enabled ? "yes" : "no";
-            s.mark.setVisible(!s.enabled);
-            optionsChanged_ = true;
+            if (!zoneOf(spec).contains(t.x, t.y)) continue;
+            toggle(spec);
             return;  // one switch per touch
         }
+    }
+
+    // A switch's touch zone, moved with the taller layout on an "iPad".
+    Bounds zoneOf(const MuteSpec& spec) const {
+        const Bounds z = spec.zone;
+        if (ctx_.device().model() != kIPadModel) return z;
+        return Bounds{z.left + kIPadShiftX, z.top + kIPadShiftY, z.right + kIPadShiftX, z.bottom + kIPadShiftY};
+    }
+
+    void toggle(const MuteSpec& spec) {
+        Switch& s = switches_[index(spec.mute)];
+        s.enabled = !s.enabled;
+        text(spec.text) = s.enabled ? "yes" : "no";
+        s.mark.setVisible(!s.enabled);
+        optionsChanged_ = true;
     }
 
     void saveOptions() {
