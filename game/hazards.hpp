@@ -71,6 +71,15 @@ inline constexpr std::array kHazardKinds{
                Spawn::Pond, 0, false, 1, 0, false, false, EndCause::Pond},
 };
 
+inline constexpr bool everyDifficultyHasItsBunnies() {
+    int hopping = 0;
+    for (const HazardKind& kind : kHazardKinds) hopping += kind.motion == HazardMotion::Hopping ? 1 : 0;
+    for (const Difficulty& difficulty : kDifficulties)
+        if (difficulty.bunnies > hopping) return false;
+    return true;
+}
+static_assert(everyDifficultyHasItsBunnies(), "a difficulty runs more bunnies than kHazardKinds has");
+
 inline constexpr double kFixedHopSpeed = 0.5;       // units a frame
 inline constexpr double kResetSelfSpeed = 0.5;      // units a frame, every bunny after a reset
 inline constexpr double kNearPlayerSelfSpeed = 2;   // units a frame

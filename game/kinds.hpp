@@ -63,6 +63,12 @@ inline constexpr std::array kThemes{
           {"gem_spook.png", "gem_spook.png", "gem_spook.png", "gem_spook.png"}, "star_spook.png",
           engine::Color{0x0D, 0x0A, 0x1E, 255}, engine::Color{255, 255, 255, 255}, Sound::SpookMusic},
 };
+inline constexpr bool themeArtInRange() {
+    for (const Theme& theme : kThemes)
+        if (theme.art >= kThemeArtColumns) return false;
+    return true;
+}
+static_assert(themeArtInRange(), "a theme names an art column the art tables do not have");
 // A theme the game does not know (a hand-edited file) looks like the classic one, silently.
 inline constexpr Theme kUnknownTheme = [] {
     Theme theme = kThemes.front();
