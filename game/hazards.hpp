@@ -32,8 +32,8 @@ struct HazardKind {
     HazardLayer layer;
     // Its frames in each theme's art column; a still image has no second frame.
     std::array<std::array<std::string_view, 2>, kThemeArtColumns> art;
-    double size[2];  // drawn width and height, units
-    double body[2];  // the body's box, units
+    std::array<double, 2> size;  // drawn width and height, units
+    std::array<double, 2> body;  // the body's box, units
     bool acrossLanes;  // placed across the lanes (70..410), else across the whole width
     double buildY, parkY, bottom, resetY;  // units: built, waiting, recycled at, after a reset
     bool activeAtBuild;
