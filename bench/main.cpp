@@ -2,6 +2,7 @@
 // measured in the same run: the bare physics step, and the same draw list replayed with
 // plain SDL calls.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <box2d/box2d.h>
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -22,6 +23,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/startup.hpp"
@@ -89,10 +91,13 @@ struct TempDir {
     }
 };
 
+enum class Output { Headless, Window };
+
 int runSession(const std::string& exe, std::vector<std::string> args, engine::Profile* profile,
-               const std::string& script = "") {
+               const std::string& script = "", Output output = Output::Headless) {
     TempDir data;
-    std::vector<std::string> all{exe, "--headless", "--autoplay", "--no-ads", "--seed", "42", "--data-dir", data.path.string()};
+    std::vector<std::string> all{exe, "--autoplay", "--no-ads", "--seed", "42", "--data-dir", data.path.string()};
+    if (output == Output::Headless) all.insert(all.begin() + 1, "--headless");
     if (!script.empty()) {
         const auto file = data.path / "script.txt";
         std::ofstream(file) << script;
@@ -161,9 +166,11 @@ double replayDrawList(SDL_Renderer* renderer, const std::vector<engine::DrawOp>&
         const SDL_FRect dst{op.x, op.y, op.w, op.h};
         if (op.texture) {
             auto* t = static_cast<SDL_Texture*>(const_cast<void*>(op.texture));
+            const SDL_Rect src{op.src.x, op.src.y, op.src.w, op.src.h};
+            SDL_SetTextureBlendMode(t, op.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
             SDL_SetTextureColorMod(t, op.r, op.g, op.b);
             SDL_SetTextureAlphaMod(t, op.a);
-            SDL_RenderCopyF(renderer, t, nullptr, &dst);
+            SDL_RenderCopyF(renderer, t, op.src.w > 0 ? &src : nullptr, &dst);
         } else {
             SDL_SetRenderDrawColor(renderer, op.r, op.g, op.b, op.a);
             SDL_RenderFillRectF(renderer, &dst);
@@ -172,6 +179,73 @@ double replayDrawList(SDL_Renderer* renderer, const std::vector<engine::DrawOp>&
     SDL_RenderFlush(renderer);
     return msSince(start);
 }
+
+// CPU time the whole process has used, every thread of it (the renderer's, the mixer's).
+double cpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+// CPU and wall time summed over the intervals a measurement counts.
+struct CpuMeter {
+    double cpu = 0, wall = 0;
+    double lastCpu = 0;
+    Clock::time_point lastWall = Clock::now();
+    // Ends an interval; it counts when `counted`.
+    void mark(bool counted) {
+        const double c = cpuMs();
+        const auto w = Clock::now();
+        if (counted) {
+            cpu += c - lastCpu;
+            wall += std::chrono::duration<double, std::milli>(w - lastWall).count();
+        }
+        lastCpu = c;
+        lastWall = w;
+    }
+    // Share of one core used over the counted intervals.
+    double load() const { return wall > 0 ? cpu / wall : 0; }
+};
+
+// The window's floor: the game's window, renderer and pacing that only show one
+// full-screen picture (the game's background) at 30 frames a second.
+double barePresentLoad(const std::string& assetDir, double seconds) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+    double load = 0;
+    SDL_Window* window = SDL_CreateWindow("gemwood-bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 640,
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    SDL_Surface* picture = IMG_Load((assetDir + "/background-standard@2x.png").c_str());
+    SDL_Texture* texture = renderer && picture ? SDL_CreateTextureFromSurface(renderer, picture) : nullptr;
+    if (texture) {
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        CpuMeter meter;
+        const auto start = Clock::now();
+        const auto tick = std::chrono::microseconds(1000000 / 30);
+        const int warmUp = 15, frames = warmUp + static_cast<int>(seconds * 30);
+        for (int f = 0; f < frames; ++f) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+            }
+            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+            SDL_RenderPresent(renderer);
+            meter.mark(f > warmUp);
+            std::this_thread::sleep_until(start + (f + 1) * tick);
+        }
+        load = meter.load();
+    }
+    if (texture) SDL_DestroyTexture(texture);
+    if (picture) SDL_FreeSurface(picture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return load;
+}
+
+// Steady play in a real window: the CPU a second of play costs, ticks paced by the wall
+// clock and every frame presented. Counted from the second second of play on.
+double windowPlayLoad(const std::string& exe, double seconds);
 
 // Prints the commonest call stacks of the allocations kept, most frequent first.
 void printAllocSites(int count) {
@@ -204,6 +278,39 @@ bool inPlay(engine::Engine& e) {
            e.display().findNamed("scoreCounter").visible();
 }
 
+double windowPlayLoad(const std::string& exe, double seconds) {
+    engine::Profile profile;
+    CpuMeter meter;
+    int playTicks = 0;
+    profile.afterTick = [&](engine::Engine& e) {
+        const bool playing = inPlay(e);
+        playTicks = playing ? playTicks + 1 : 0;
+        meter.mark(playTicks > 30);
+        if (meter.wall >= seconds * 1000) e.device().quit();
+    };
+    runSession(exe, {}, &profile, "", Output::Window);
+    return meter.load();
+}
+
+// The window's figures for one renderer: the game's load over the bare loop's, each the
+// median of `rounds` measurements taken in turn, so that other work on the machine weighs
+// on both alike.
+double windowCpuRatio(const std::string& exe, const char* driver, double seconds, int rounds, double& gameLoad,
+                      double& floorLoad) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver);
+    setenv("SDL_RENDER_DRIVER", driver, 1);
+    std::vector<double> floors, games;
+    for (int r = 0; r < rounds; ++r) {
+        floors.push_back(barePresentLoad((std::filesystem::path(exe).parent_path() / "assets").string(), seconds));
+        games.push_back(windowPlayLoad(exe, seconds));
+    }
+    unsetenv("SDL_RENDER_DRIVER");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
+    floorLoad = percentile(floors, 0.5);
+    gameLoad = percentile(games, 0.5);
+    return floorLoad > 0 ? gameLoad / floorLoad : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,18 +319,38 @@ int main(int argc, char** argv) {
     std::string jsonFile;
     std::int64_t simFrames = 60000, drawFrames = 1500, allocFrames = 10000;
     int allocSites = 0;
+    bool window = false;
+    double windowSeconds = 5;
+    int windowRounds = 3;
     cli.add_option("--json", jsonFile, "Also write the figures as one JSON object");
     cli.add_option("--sim-frames", simFrames, "Frames of the simulation measurement");
     cli.add_option("--draw-frames", drawFrames, "Frames of the drawing measurement");
     cli.add_option("--alloc-frames", allocFrames, "Frames of play in the allocation count (after 120 of warm-up)");
     cli.add_option("--alloc-sites", allocSites, "Also print the N commonest call stacks of allocations in play");
+    cli.add_flag("--window", window, "Also measure steady play in a real window (under xvfb-run without a display)");
+    cli.add_option("--window-seconds", windowSeconds, "Seconds of play and of the bare loop in each measurement");
+    cli.add_option("--window-rounds", windowRounds, "Measurements of each, per renderer (the median counts)");
+    bool windowOnly = false;
+    cli.add_flag("--window-only", windowOnly, "Only the window's figures");
     CLI11_PARSE(cli, argc, argv);
     const std::string exe = argv[0];
+    // A real window needs a display: without one the benchmark starts again under a virtual one.
+    const char* display = std::getenv("DISPLAY");
+    if (window && (display == nullptr || *display == '\0') && std::getenv("GEMWOOD_BENCH_XVFB") == nullptr) {
+        setenv("GEMWOOD_BENCH_XVFB", "1", 1);
+        std::vector<char*> again{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
+                                 const_cast<char*>("-screen 0 1280x800x24")};
+        for (int i = 0; i < argc; ++i) again.push_back(argv[i]);
+        again.push_back(nullptr);
+        execvp("xvfb-run", again.data());
+        std::fprintf(stderr, "gemwood-bench: --window needs a display or xvfb-run (package xvfb)\n");
+        return 1;
+    }
 
     // Start-up: from the process start to the first drawn frame, with every texture and
     // sound of the game scene loaded.
     double startupMs = 0;
-    {
+    if (!windowOnly) {
         engine::Profile profile;
         profile.drawEveryFrame = true;
         bool seen = false;
@@ -236,7 +363,7 @@ int main(int argc, char** argv) {
 
     // Simulation: the difference of a short and a long run leaves the frames alone.
     double simFps = 0;
-    {
+    if (!windowOnly) {
         const auto t1 = Clock::now();
         runSession(exe, {"--frames", "1000"}, nullptr);
         const double shortMs = msSince(t1);
@@ -245,12 +372,12 @@ int main(int argc, char** argv) {
         const double longMs = msSince(t2);
         simFps = static_cast<double>(simFrames) / std::max(1e-6, (longMs - shortMs) / 1000.0);
     }
-    const double stepMs = barePhysicsStepMs(200000);
+    const double stepMs = windowOnly ? 1 : barePhysicsStepMs(200000);
     const double simVsPhysics = (1000.0 / simFps) / stepMs;
 
     // Drawing at 960 x 640 on the software renderer, and the same frames replayed bare.
     std::vector<double> drawMs, floorMs;
-    {
+    if (!windowOnly) {
         engine::Profile profile;
         profile.drawEveryFrame = true;
         profile.captureDrawList = true;
@@ -267,7 +394,7 @@ int main(int argc, char** argv) {
     // Allocations per frame in steady play, without drawing: a frame counts when the run is
     // in play as it starts and as it ends. Menus, results and scene builds are counted apart.
     double allocsPerFrame = 0, allocsPerOtherFrame = 0;
-    {
+    if (!windowOnly) {
         engine::Profile profile;
         std::uint64_t atTickEnd = 0, inPlayAllocs = 0, otherAllocs = 0;
         std::int64_t playFrames = 0, otherFrames = 0;
@@ -302,7 +429,7 @@ int main(int argc, char** argv) {
     // A rebuild: from the request for the game scene (after the reload scene's wait) to the
     // new scene's first frame. The options screen's menu button leads there.
     double rebuildMs = 0;
-    {
+    if (!windowOnly) {
         engine::Profile profile;
         profile.drawEveryFrame = true;
         Clock::time_point tickStart = Clock::now(), buildTickStart{};
@@ -323,6 +450,13 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &usage);
     const double peakRssMib = static_cast<double>(usage.ru_maxrss) / 1024.0;
 
+    // The window last, so that its libraries count in no figure above.
+    double softwareRatio = 0, glRatio = 0, softwareGame = 0, softwareFloor = 0, glGame = 0, glFloor = 0;
+    if (window) {
+        softwareRatio = windowCpuRatio(exe, "software", windowSeconds, windowRounds, softwareGame, softwareFloor);
+        glRatio = windowCpuRatio(exe, "opengl", windowSeconds, windowRounds, glGame, glFloor);
+    }
+
     std::printf("%-18s %12s   %s\n", "figure", "value", "goal");
     std::printf("%-18s %12.0f   >= 50000 frames/s\n", "sim_fps", simFps);
     std::printf("%-18s %12.2f   <= 4 (bare Box2D step %.4f ms)\n", "sim_vs_physics", simVsPhysics, stepMs);
@@ -334,6 +468,12 @@ int main(int argc, char** argv) {
     std::printf("%-18s %12.1f   < 150 ms\n", "startup_ms", startupMs);
     std::printf("%-18s %12.1f   < 30 ms\n", "rebuild_ms", rebuildMs);
     std::printf("%-18s %12.1f   < 64 MiB\n", "peak_rss_mib", peakRssMib);
+    if (window) {
+        std::printf("%-18s %12.2f   <= 1.3 (play %.0f %% of a core, bare present loop %.0f %%)\n",
+                    "window_cpu_vs_floor_software", softwareRatio, softwareGame * 100, softwareFloor * 100);
+        std::printf("%-18s %12.2f   <= 1.5 (play %.0f %% of a core, bare present loop %.0f %%)\n",
+                    "window_cpu_vs_floor_gl", glRatio, glGame * 100, glFloor * 100);
+    }
 
     if (!jsonFile.empty()) {
         nlohmann::ordered_json out{{"sim_fps", simFps},           {"sim_vs_physics", simVsPhysics},
@@ -341,6 +481,10 @@ int main(int argc, char** argv) {
                                    {"draw_vs_floor", drawVsFloor}, {"allocs_per_frame", allocsPerFrame},
                                    {"startup_ms", startupMs},      {"rebuild_ms", rebuildMs},
                                    {"peak_rss_mib", peakRssMib}};
+        if (window) {
+            out["window_cpu_vs_floor_software"] = softwareRatio;
+            out["window_cpu_vs_floor_gl"] = glRatio;
+        }
         std::ofstream(jsonFile) << out.dump(2) << "\n";
     }
     if (allocSites > 0) printAllocSites(allocSites);

@@ -1,4 +1,5 @@
 #include "engine/canvas.hpp"
+#include "engine/coverage.hpp"
 #include "engine/fonts.hpp"
 #include "engine/sdl_handles.hpp"
 #include "engine/string_hash.hpp"
@@ -32,6 +33,11 @@ Uint8 alphaByte(double alpha) {
     return static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255.0));
 }
 
+// Pictures of at least this many pixels are drawn in pieces by coverage; smaller ones whole.
+constexpr int kPiecesFromPixels = 128 * 128;
+// The side of the tiles a large picture is classed in, in its pixels.
+constexpr int kCoverageTilePx = 16;
+
 }  // namespace
 
 struct Canvas::Impl {
@@ -39,8 +45,16 @@ struct Canvas::Impl {
     const Assets& assets;
     int outW = 960, outH = 640;
     bool doubleRes = true;
+    bool software = false;  // SDL's software renderer, which stretches in whole blits
     std::vector<TexturePtr> textures;
-    std::vector<bool> opaque;  // by texture: no transparent pixel
+    struct Shape {
+        int w = 0, h = 0;
+        std::vector<Piece> pieces;  // what is worth drawing, by coverage
+    };
+    std::vector<Shape> shapes;  // by texture
+    // A clear waits for the first drawing: a full-screen opaque picture makes it needless.
+    bool clearPending = false;
+    Color clearColor;
     std::unordered_map<std::string, int> textureByFile;
     // The same textures by the name asked for, at 1x and 2x: a look-up without a path.
     std::array<std::unordered_map<std::string, int, StringHash, std::equal_to<>>, 2> textureByName;
@@ -56,23 +70,97 @@ struct Canvas::Impl {
     };
     std::unordered_map<std::uint32_t, TextRaster> texts;
     std::vector<DrawOp>* drawList = nullptr;
+    // The pieces of one picture of one class, sent to the renderer as a single list of
+    // triangles: one draw call where a copy each would be one per piece.
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
 
-    void copy(SDL_Texture* t, const SDL_FRect& dst, Uint8 alpha) {
+    float width() const { return static_cast<float>(outW); }
+    float height() const { return static_cast<float>(outH); }
+    bool offScreen(const SDL_FRect& r) const { return r.x >= width() || r.y >= height() || r.x + r.w <= 0 || r.y + r.h <= 0; }
+    void settleClear(const SDL_FRect* cover) {
+        if (!clearPending) return;
+        clearPending = false;
+        if (cover && cover->x <= 0 && cover->y <= 0 && cover->x + cover->w >= width() && cover->y + cover->h >= height())
+            return;
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+        SDL_RenderClear(renderer);
+    }
+    // Pixel for pixel at a whole-pixel place, filtering finds every pixel's centre on a
+    // texel's: the nearest texel is the same picture for a quarter of the reads.
+    static void filter(SDL_Texture* t, float x, float y, float kx, float ky) {
+        const bool exact = kx == 1.0f && ky == 1.0f && x == std::floor(x) && y == std::floor(y);
+        const SDL_ScaleMode mode = exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+        SDL_ScaleMode current = SDL_ScaleModeLinear;
+        if (SDL_GetTextureScaleMode(t, &current) != 0 || current != mode) SDL_SetTextureScaleMode(t, mode);
+    }
+    // Copies `src` of `t` (null: all of it) into `dst`, blended unless `blend` is false; a
+    // `filtered` texture is read through linear filtering wherever that differs from the
+    // nearest texel.
+    void copy(SDL_Texture* t, const SDL_Rect* src, const SDL_FRect& dst, Uint8 alpha, bool blend, bool filtered) {
+        if (offScreen(dst)) return;
+        settleClear(blend ? nullptr : &dst);
+        SDL_SetTextureBlendMode(t, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        if (filtered) {
+            int w = src ? src->w : 0, h = src ? src->h : 0;
+            if (!src) SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+            filter(t, dst.x, dst.y, dst.w / static_cast<float>(w), dst.h / static_cast<float>(h));
+        }
         SDL_SetTextureAlphaMod(t, alpha);
-        SDL_RenderCopyF(renderer, t, nullptr, &dst);
+        SDL_RenderCopyF(renderer, t, src, &dst);
         if (drawList) {
             Uint8 r = 255, g = 255, b = 255;
             SDL_GetTextureColorMod(t, &r, &g, &b);
-            drawList->push_back(DrawOp{t, dst.x, dst.y, dst.w, dst.h, r, g, b, alpha});
+            DrawOp op{t, dst.x, dst.y, dst.w, dst.h, r, g, b, alpha, blend, {}};
+            if (src) op.src = {src->x, src->y, src->w, src->h};
+            drawList->push_back(op);
         }
     }
+    // Copies the pieces of `shape` (the picture of `t`) that need blending, or those that
+    // do not, as one list of triangles: the picture's corner at `x`, `y` and `kx`, `ky`
+    // output pixels to one of its own.
+    void copyPieces(SDL_Texture* t, const Shape& shape, float x, float y, float kx, float ky, Uint8 alpha, bool blend) {
+        vertices.clear();
+        indices.clear();
+        Uint8 r = 255, g = 255, b = 255;
+        SDL_GetTextureColorMod(t, &r, &g, &b);
+        const SDL_Color color{r, g, b, alpha};
+        const float u = 1.0f / static_cast<float>(shape.w), v = 1.0f / static_cast<float>(shape.h);
+        for (const Piece& p : shape.pieces) {
+            if ((alpha == 255 && p.coverage == Coverage::Opaque) == blend) continue;
+            const SDL_FRect to{x + static_cast<float>(p.x) * kx, y + static_cast<float>(p.y) * ky, static_cast<float>(p.w) * kx,
+                               static_cast<float>(p.h) * ky};
+            if (offScreen(to)) continue;
+            const int first = static_cast<int>(vertices.size());
+            const float u0 = static_cast<float>(p.x) * u, u1 = static_cast<float>(p.x + p.w) * u;
+            const float v0 = static_cast<float>(p.y) * v, v1 = static_cast<float>(p.y + p.h) * v;
+            vertices.push_back(SDL_Vertex{{to.x, to.y}, color, {u0, v0}});
+            vertices.push_back(SDL_Vertex{{to.x + to.w, to.y}, color, {u1, v0}});
+            vertices.push_back(SDL_Vertex{{to.x + to.w, to.y + to.h}, color, {u1, v1}});
+            vertices.push_back(SDL_Vertex{{to.x, to.y + to.h}, color, {u0, v1}});
+            for (const int i : {0, 1, 2, 0, 2, 3}) indices.push_back(first + i);
+            if (drawList) drawList->push_back(DrawOp{t, to.x, to.y, to.w, to.h, r, g, b, alpha, blend, {p.x, p.y, p.w, p.h}});
+        }
+        if (vertices.empty()) return;
+        settleClear(nullptr);
+        SDL_SetTextureBlendMode(t, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        filter(t, x, y, kx, ky);
+        SDL_RenderGeometry(renderer, t, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                           static_cast<int>(indices.size()));
+    }
     void fill(const SDL_FRect& dst, Color c, Uint8 alpha) {
+        if (offScreen(dst)) return;
+        settleClear(nullptr);
         SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, alpha);
         SDL_RenderFillRectF(renderer, &dst);
-        if (drawList) drawList->push_back(DrawOp{nullptr, dst.x, dst.y, dst.w, dst.h, c.r, c.g, c.b, alpha});
+        if (drawList) drawList->push_back(DrawOp{nullptr, dst.x, dst.y, dst.w, dst.h, c.r, c.g, c.b, alpha, true, {}});
     }
 
-    Impl(SDL_Renderer* r, const Assets& a) : renderer(r), assets(a) {}
+    Impl(SDL_Renderer* r, const Assets& a) : renderer(r), assets(a) {
+        vertices.reserve(4 * 512);
+        indices.reserve(6 * 512);
+    }
 
     // An outlined face is a font of its own: switching one font's outline on and off
     // would drop its glyph cache every time.
@@ -103,6 +191,8 @@ Canvas::Canvas(SDL_Renderer* renderer, const Assets& assets) : impl_(std::make_u
     const FontFile font = findSansFont(assets, true, false);
     impl_->fontFile = font.path;
     impl_->fontFamily = font.family;
+    SDL_RendererInfo info{};
+    impl_->software = SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr && std::string_view(info.name) == "software";
     if (impl_->fontFile.empty()) throw AssetError("no bold sans font found (install fonts-liberation2)");
     if (impl_->fontFamily != kSansFamily)
         std::printf("Liberation Sans Bold not found; labels use %s\n", impl_->fontFamily.c_str());
@@ -144,23 +234,19 @@ int Canvas::loadTexture(const std::string& path) {
     if (!loaded) throw AssetError("cannot load image " + path + ": " + IMG_GetError());
     SurfacePtr surface(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
     if (!surface) throw AssetError("cannot convert image " + path + ": " + SDL_GetError());
-    // A picture without a single transparent pixel is copied rather than blended when drawn
-    // at full alpha: on the software renderer that is the difference for the full-screen art.
-    bool opaque = true;
-    for (int y = 0; y < surface->h && opaque; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
-        for (int x = 0; x < surface->w; ++x)
-            if ((row[x] >> 24) != 0xFF) {
-                opaque = false;
-                break;
-            }
-    }
+    // What is opaque is copied rather than blended when drawn at full alpha, and what is
+    // transparent not drawn at all: for the full-screen art that is most of a frame's cost.
+    Impl::Shape shape{surface->w, surface->h, {}};
+    const std::span<const std::uint32_t> pixels(static_cast<const std::uint32_t*>(surface->pixels),
+                                                static_cast<std::size_t>(surface->h) * static_cast<std::size_t>(surface->pitch / 4));
+    const int tile = surface->w * surface->h >= kPiecesFromPixels ? kCoverageTilePx : std::max(surface->w, surface->h);
+    shape.pieces = splitByCoverage(pixels, surface->w, surface->h, surface->pitch / 4, tile);
     SDL_Texture* t = SDL_CreateTextureFromSurface(impl_->renderer, surface.get());
     if (!t) throw AssetError("cannot load image " + path + ": " + SDL_GetError());
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     impl_->textures.emplace_back(t);
-    impl_->opaque.push_back(opaque);
+    impl_->shapes.push_back(std::move(shape));
     const int id = static_cast<int>(impl_->textures.size()) - 1;
     impl_->textureByFile.emplace(path, id);
     return id;
@@ -178,18 +264,41 @@ void Canvas::measureText(std::string_view text, double fontSize, double& w, doub
 }
 
 void Canvas::clear(Color c) {
-    SDL_SetRenderDrawBlendMode(impl_->renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(impl_->renderer, c.r, c.g, c.b, c.a);
-    SDL_RenderClear(impl_->renderer);
+    impl_->clearPending = true;
+    impl_->clearColor = c;
 }
+
+void Canvas::settle() { impl_->settleClear(nullptr); }
 
 void Canvas::drawTexture(int texture, const Bounds& rect, double alpha) {
     if (texture < 0 || texture >= static_cast<int>(impl_->textures.size())) return;
     SDL_Texture* t = impl_->textures[static_cast<std::size_t>(texture)].get();
+    const Impl::Shape& shape = impl_->shapes[static_cast<std::size_t>(texture)];
     const Uint8 a = alphaByte(alpha);
-    SDL_SetTextureBlendMode(t, a == 255 && impl_->opaque[static_cast<std::size_t>(texture)] ? SDL_BLENDMODE_NONE
-                                                                                             : SDL_BLENDMODE_BLEND);
-    impl_->copy(t, toPixels(rect, scaleX(), scaleY()), a);
+    const SDL_FRect dst = toPixels(rect, scaleX(), scaleY());
+    if (shape.pieces.empty()) return;  // all transparent
+    const bool whole = shape.pieces.size() == 1 && shape.pieces[0].w == shape.w && shape.pieces[0].h == shape.h;
+    // The software renderer stretches each copy on its own, so pieces of a stretched picture
+    // would round apart: there they are used only where a pixel is a pixel.
+    const bool oneToOne = dst.w == static_cast<float>(shape.w) && dst.h == static_cast<float>(shape.h);
+    if (whole || (impl_->software && !oneToOne)) {
+        impl_->copy(t, nullptr, dst, a, !(whole && a == 255 && shape.pieces[0].coverage == Coverage::Opaque), true);
+        return;
+    }
+    // The software renderer places a copy at the whole pixel its corner truncates to.
+    const float x0 = impl_->software ? std::trunc(dst.x) : dst.x, y0 = impl_->software ? std::trunc(dst.y) : dst.y;
+    const float kx = dst.w / static_cast<float>(shape.w), ky = dst.h / static_cast<float>(shape.h);
+    if (impl_->software) {
+        // Its triangles are filled by rules of their own: copies keep the picture.
+        for (const Piece& p : shape.pieces) {
+            const SDL_Rect src{p.x, p.y, p.w, p.h};
+            const SDL_FRect to{x0 + static_cast<float>(p.x), y0 + static_cast<float>(p.y), static_cast<float>(p.w),
+                               static_cast<float>(p.h)};
+            impl_->copy(t, &src, to, a, !(a == 255 && p.coverage == Coverage::Opaque), true);
+        }
+        return;
+    }
+    for (const bool blend : {false, true}) impl_->copyPieces(t, shape, x0, y0, kx, ky, a, blend);
 }
 
 void Canvas::fillRect(const Bounds& rect, Color c, double alpha) {
@@ -260,15 +369,18 @@ void Canvas::drawText(std::uint32_t key, std::string_view text, double fontSize,
         const auto grow = static_cast<float>(outlinePx);
         ring = SDL_FRect{ring.x - grow, ring.y - grow, ring.w + 2 * grow, ring.h + 2 * grow};
         SDL_SetTextureColorMod(raster.outline.get(), outline.color.r, outline.color.g, outline.color.b);
-        impl_->copy(raster.outline.get(), ring, alphaByte(alpha * outline.color.a / 255.0));
+        impl_->copy(raster.outline.get(), nullptr, ring, alphaByte(alpha * outline.color.a / 255.0), true, false);
     }
     SDL_SetTextureColorMod(raster.texture.get(), color.r, color.g, color.b);
-    impl_->copy(raster.texture.get(), toPixels(rect, scaleX(), scaleY()), alphaByte(alpha * color.a / 255.0));
+    impl_->copy(raster.texture.get(), nullptr, toPixels(rect, scaleX(), scaleY()), alphaByte(alpha * color.a / 255.0), true, false);
 }
 
 void Canvas::setDrawList(std::vector<DrawOp>* list) { impl_->drawList = list; }
 
-void Canvas::flush() { SDL_RenderFlush(impl_->renderer); }
+void Canvas::flush() {
+    settle();
+    SDL_RenderFlush(impl_->renderer);
+}
 
 void Canvas::forgetText(std::uint32_t key) { impl_->texts.erase(key); }
 
@@ -289,6 +401,7 @@ bool Canvas::renderPng(int pixelW, int pixelH, double pixelsPerUnit, const std::
     std::vector<DrawOp>* list = std::exchange(impl_->drawList, nullptr);
     clear(Color{0, 0, 0, 255});
     draw();
+    settle();
     const bool read = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) == 0;
     impl_->drawList = list;
     impl_->outW = outW;
@@ -302,6 +415,7 @@ bool Canvas::renderPng(int pixelW, int pixelH, double pixelsPerUnit, const std::
 }
 
 bool Canvas::savePng(const std::string& file) {
+    settle();
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, impl_->outW, impl_->outH, 32, SDL_PIXELFORMAT_ARGB8888));
     if (!surface) return false;
     if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) != 0 ||

@@ -38,7 +38,11 @@ public:
     // Logical width and height of a one-line text at `fontSize`.
     void measureText(std::string_view text, double fontSize, double& w, double& h);
 
+    // Starts a frame on `color`; the clear itself waits for the first drawing, which makes it
+    // needless when that is an opaque picture over the whole output.
     void clear(Color color);
+    // Makes a clear still waiting happen now, before anything draws on the renderer directly.
+    void settle();
     void drawTexture(int texture, const Bounds& rect, double alpha);
     void fillRect(const Bounds& rect, Color color, double alpha);
     void fillRoundedRect(const Bounds& rect, double radius, Color color, double alpha);

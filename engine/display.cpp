@@ -376,6 +376,7 @@ bool Display::renderPng(Node root, int pixelW, int pixelH, double pixelsPerUnit,
 void Display::draw() {
     canvas_.clear(Color{0, 0, 0, 255});
     drawNode(stage_, 0, 0, 1);
+    canvas_.settle();
     if (overlayDraw_) overlayDraw_();
     drawNode(topLevel_, 0, 0, 1);
 }

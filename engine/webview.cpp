@@ -675,6 +675,7 @@ void WebView::update() {
 
 void WebView::draw() {
     Impl& m = *impl_;
+    m.canvas.settle();  // the page draws on the renderer itself, over the frame's clear
     if (!m.document || m.held) return;
     const double sx = m.canvas.scaleX(), sy = m.canvas.scaleY();
     const Bounds screen{0, 0, Display::kWidth, Display::kHeight};

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
 
 #include "engine/assets.hpp"
 #include "engine/canvas.hpp"
@@ -32,6 +35,62 @@ TEST(Canvas, DoubleResolutionFromTwoPixelsPerUnitOnTheSmallerAxis) {
     const Case cases[] = {{480, 320, false}, {960, 640, true}, {959, 640, false}, {960, 639, false},
                           {1920, 640, true}, {1440, 960, true}};
     for (const auto& c : cases) EXPECT_EQ(doubleResolutionAt(c.w, c.h), c.doubled) << c.w << "x" << c.h;
+}
+
+// The same frame drawn by the canvas (in pieces, opaque ones copied, transparent ones left
+// out, the clear skipped under a full-screen picture) and by one blended copy per picture.
+TEST(Canvas, PiecesDrawTheSamePictureAsWholeCopies) {
+    struct Place {
+        const char* image;
+        engine::Bounds at;  // logical units
+    };
+    const Place frame[] = {{"background-standard.png", {0, 0, 480, 320}},
+                           {"trees-left.png", {0, -3.6, 64, 252.4}},      // a fractional pixel above the top
+                           {"trees-right.png", {416, 92.45, 480, 348.45}},  // and below the bottom
+                           {"round-border.png", {0, 0, 480, 320}},
+                           {"round-border.png", {10.25, 5, 490.25, 325}}};  // off by a fraction
+    auto pixelsOf = [](SDL_Surface* s) {
+        return std::vector<std::uint8_t>(static_cast<std::uint8_t*>(s->pixels),
+                                         static_cast<std::uint8_t*>(s->pixels) + s->h * s->pitch);
+    };
+    for (const bool withBackground : {true, false}) {
+        SDL_Surface* viaCanvas = SDL_CreateRGBSurfaceWithFormat(0, 960, 640, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* viaCopies = SDL_CreateRGBSurfaceWithFormat(0, 960, 640, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* canvasRenderer = SDL_CreateSoftwareRenderer(viaCanvas);
+        SDL_Renderer* copyRenderer = SDL_CreateSoftwareRenderer(viaCopies);
+        {
+            engine::Assets assets({GEMWOOD_ASSET_DIR});
+            engine::Canvas canvas(canvasRenderer, assets);
+            canvas.clear(engine::Color{20, 40, 60, 255});
+            SDL_SetRenderDrawColor(copyRenderer, 20, 40, 60, 255);
+            SDL_RenderClear(copyRenderer);
+            for (const Place& p : frame) {
+                if (!withBackground && p.at.left == 0 && std::strcmp(p.image, "background-standard.png") == 0) continue;
+                canvas.drawTexture(canvas.texture(p.image), p.at, 1.0);
+                const std::string file = assets.resolveImage(p.image, true).string();
+                SDL_Surface* loaded = IMG_Load(file.c_str());
+                ASSERT_NE(loaded, nullptr) << file;
+                SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+                SDL_Texture* t = SDL_CreateTextureFromSurface(copyRenderer, argb);
+                SDL_FreeSurface(argb);
+                SDL_FreeSurface(loaded);
+                ASSERT_NE(t, nullptr) << file;
+                SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+                const SDL_FRect to{static_cast<float>(p.at.left * 2), static_cast<float>(p.at.top * 2),
+                                   static_cast<float>((p.at.right - p.at.left) * 2), static_cast<float>((p.at.bottom - p.at.top) * 2)};
+                SDL_RenderCopyF(copyRenderer, t, nullptr, &to);
+                SDL_RenderFlush(copyRenderer);
+                SDL_DestroyTexture(t);
+            }
+            canvas.flush();
+        }
+        EXPECT_TRUE(pixelsOf(viaCanvas) == pixelsOf(viaCopies)) << (withBackground ? "with" : "without") << " the background";
+        SDL_DestroyRenderer(canvasRenderer);
+        SDL_DestroyRenderer(copyRenderer);
+        SDL_FreeSurface(viaCanvas);
+        SDL_FreeSurface(viaCopies);
+    }
 }
 
 TEST(Assets, NamesMapToStoredFiles) {
