@@ -191,12 +191,13 @@ int Audio::play(AudioHandle handle, int channel, int loops, std::int64_t fadeInM
     if (!c) return 0;
     if (channel == 0) channel = findFreeChannel();
     if (channel < 1 || channel > kChannels) return 0;
+    const double volume = impl_->channels[channel].volume;  // set for this playback, if at all
     if (busy(channel)) stop(channel);
 
     Channel& slot = impl_->channels[channel];
     slot = Channel{};
     slot.clip = handle;
-    slot.volume = 1;
+    slot.volume = volume;
     slot.fadeStart = impl_->now;
     slot.fadeEnd = impl_->now + Time::ofMs(std::max<std::int64_t>(fadeInMs, 0));
     slot.forever = loops < 0 || c->durationMs <= 0;
@@ -232,9 +233,7 @@ void Audio::stop(int channel) {
         if (slot.viaMusic) Mix_HaltMusic();
         else Mix_HaltChannel(channel - 1);
     }
-    const double volume = slot.volume;
     slot = Channel{};
-    slot.volume = volume;
     trace_.emit("stop", [&] { return Json{{"channel", channel}}; });
 }
 
@@ -243,11 +242,7 @@ void Audio::stopAll() {
         Mix_HaltMusic();
         Mix_HaltChannel(-1);
     }
-    for (int ch = 1; ch <= kChannels; ++ch) {
-        const double volume = impl_->channels[ch].volume;
-        impl_->channels[ch] = Channel{};
-        impl_->channels[ch].volume = volume;
-    }
+    for (int ch = 1; ch <= kChannels; ++ch) impl_->channels[ch] = Channel{};
     trace_.emit("stop", [&] { return Json{{"channel", "all"}}; });
 }
 
@@ -277,9 +272,7 @@ void Audio::update(Time now) {
         Channel& slot = impl_->channels[ch];
         if (!slot.clip) continue;
         if (!slot.forever && now >= slot.end) {
-            const double volume = slot.volume;
             slot = Channel{};
-            slot.volume = volume;
             continue;
         }
         double fade = 1;

@@ -46,7 +46,9 @@ public:
     int play(AudioHandle handle, int channel = 0, int loops = 0, std::int64_t fadeInMs = 0);
     void stop(int channel);
     void stopAll();
-    // Channel volume 0..1, scaled by the master volume.
+    // Channel volume 0..1, scaled by the master volume, for what plays on the channel now or
+    // is played on it next; when that playback ends (stopped or finished) it returns to 1,
+    // so a channel turned down for the music never mutes a later effect.
     void setVolume(int channel, double volume);
     double volume(int channel) const;
     void setMasterVolume(double volume);

@@ -20,6 +20,16 @@ constexpr int kRateHz = 44100, kChannels = 2;
 constexpr int kFrames = 900;            // 30 s of game time
 constexpr double kCeiling = 0.975;      // the limiter's ceiling, with a hair for rounding
 constexpr double kMinRmsDb = -32, kMaxRmsDb = -14;  // audible, and not squashed flat
+// Before the bot's first tap (at 2.4 s) only the menu music plays, on its channel at half
+// volume: about 6 dB under the stream's own -15 dBFS.
+constexpr double kMenuFromS = 0.6, kMenuToS = 2.0;
+constexpr double kMenuMinDb = -26, kMenuMaxDb = -19;
+
+double rmsDb(const std::vector<float>& mix, std::size_t begin, std::size_t end) {
+    double sum = 0;
+    for (std::size_t i = begin; i < end && i < mix.size(); ++i) sum += static_cast<double>(mix[i]) * mix[i];
+    return 10 * std::log10(sum / static_cast<double>(std::max<std::size_t>(end - begin, 1)));
+}
 
 TEST(Mix, ASeededSessionOfMusicFootstepsAndEffectsStaysBelowFullScale) {
     TempDir data, io;
@@ -52,18 +62,21 @@ TEST(Mix, ASeededSessionOfMusicFootstepsAndEffectsStaysBelowFullScale) {
     std::vector<float> mix;
     for (float v; in.read(reinterpret_cast<char*>(&v), sizeof v);) mix.push_back(v);
     ASSERT_GE(mix.size(), static_cast<std::size_t>(kRateHz * kChannels * 20)) << "the capture is short";
-    double peak = 0, sum = 0;
+    double peak = 0;
     std::size_t atFullScale = 0;
     for (const float v : mix) {
         peak = std::max(peak, static_cast<double>(std::fabs(v)));
-        sum += static_cast<double>(v) * v;
         atFullScale += std::fabs(v) >= 1.0F;
     }
     EXPECT_EQ(atFullScale, 0U);
     EXPECT_LE(peak, kCeiling);
-    const double rmsDb = 10 * std::log10(sum / static_cast<double>(mix.size()));
-    EXPECT_GE(rmsDb, kMinRmsDb);
-    EXPECT_LE(rmsDb, kMaxRmsDb);
+    const double whole = rmsDb(mix, 0, mix.size());
+    EXPECT_GE(whole, kMinRmsDb);
+    EXPECT_LE(whole, kMaxRmsDb);
+    const auto sample = [](double seconds) { return static_cast<std::size_t>(seconds * kRateHz) * kChannels; };
+    const double menu = rmsDb(mix, sample(kMenuFromS), sample(kMenuToS));
+    EXPECT_GE(menu, kMenuMinDb) << "the menu music is too quiet";
+    EXPECT_LE(menu, kMenuMaxDb) << "the menu music plays above its channel's volume";
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// Channel volumes as the game uses them: set before a playback, kept while it plays, and
+// given back at full when it ends, so that a channel the music was turned down on never
+// mutes an effect played on it later.
+#include <gtest/gtest.h>
+
+#include "engine/audio.hpp"
+
+namespace {
+
+TEST(Audio, AVolumeSetForAPlaybackHoldsThroughItAndReturnsToFullAfterIt) {
+    engine::Assets assets({GEMWOOD_ASSET_DIR});
+    engine::Trace trace;
+    engine::Audio audio(assets, trace);
+    audio.open(true);
+    const engine::AudioHandle music = audio.loadStream("gamemusic1.mp3");
+    const engine::AudioHandle effect = audio.loadSound("gem.caf");
+
+    audio.setVolume(1, 0.5);
+    ASSERT_EQ(audio.play(music, 1, -1), 1);
+    EXPECT_DOUBLE_EQ(audio.volume(1), 0.5);  // the music plays at the volume set before it
+    audio.setVolume(1, 0);                    // a pause
+    audio.stop(1);
+    EXPECT_DOUBLE_EQ(audio.volume(1), 1);
+
+    ASSERT_EQ(audio.play(effect, 0), 1);      // the lowest free channel: the music's old one
+    EXPECT_DOUBLE_EQ(audio.volume(1), 1);
+    audio.update(engine::Time::ofMs(5000));   // long after the effect ended
+    EXPECT_FALSE(audio.busy(1));
+    EXPECT_DOUBLE_EQ(audio.volume(1), 1);
+    audio.close();
+}
+
+}  // namespace
