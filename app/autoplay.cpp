@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "game/hazards.hpp"
 #include "services/scene_names.hpp"
 
 namespace gemwood::app {
@@ -14,9 +13,9 @@ using engine::Node;
 
 constexpr std::int64_t kTapMs = 50;
 constexpr std::int64_t kAfterTapMs = 300;
-constexpr double kSteerGain = 0.012;  // g per unit of distance: converges without overshoot
-constexpr double kMaxTilt = 0.35;
-constexpr std::array<std::string_view, 4> kCollectibles{"gem1", "gem2", "star", "powerUp"};
+constexpr std::int64_t kReadHelpMs = 1500;   // a look at the help page before going back
+constexpr std::int64_t kLookAtCreditsMs = 1200;
+constexpr double kMaxTilt = 0.4;
 
 struct Seen {
     bool visible = false;
@@ -31,13 +30,11 @@ Seen look(engine::Engine& e, std::string_view name) {
 
 bool restingAt(const Seen& s, double y) { return s.visible && std::abs(s.y - y) < 0.5; }
 
-bool seeks(const AutoplayOptions& o, std::string_view name) {
-    return std::find(o.seek.begin(), o.seek.end(), name) != o.seek.end();
-}
-
 }  // namespace
 
-Autoplay::Autoplay(AutoplayOptions options) : options_(std::move(options)) { random_.seed(options_.seed ^ 0x9E3779B9u); }
+Autoplay::Autoplay(AutoplayOptions options) : options_(std::move(options)), steering_(options_.seek, options_.seed, options_.seek.empty() ? kGoodPlayer : kFlawless) {
+    random_.seed(options_.seed ^ 0x9E3779B9u);
+}
 
 void Autoplay::tap(engine::Engine& e, double x, double y) {
     engine::ScriptCommand c;
@@ -87,35 +84,50 @@ void Autoplay::operator()(engine::Engine& e) {
     }
     if (now < quietUntilMs_ || e.scenes().changing()) return;
     const std::string_view scene = e.scenes().currentName();
+    if (scene != scene_) {
+        scene_ = scene;
+        sceneSinceMs_ = now;
+    }
     if (scene == services::kMainGameScene.text) playGameScene(e);
     else if (scene == services::kOptionsScene.text) playOptions(e);
-    else if (scene == services::kHelpScene.text) tap(e, 62, 299);
-    else if (scene == services::kCreditsScene.text) tap(e, 240, 160);
+    else if (scene == services::kHelpScene.text && now >= sceneSinceMs_ + kReadHelpMs) tap(e, 62, 299);
+    else if (scene == services::kCreditsScene.text && now >= sceneSinceMs_ + kLookAtCreditsMs) tap(e, 240, 160);
+}
+
+void Autoplay::startRun(engine::Engine& e, double x, double y) {
+    tilt(e, 0);
+    steering_.forget();
+    nextPauseMs_ = -1;
+    tap(e, x, y);
 }
 
 void Autoplay::playGameScene(engine::Engine& e) {
     const std::int64_t now = e.now().wholeMs();
     const Seen playNow = look(e, "playNowButton");
     if (restingAt(playNow, 248)) {
-        // Now and then the menu leads to the options first.
-        if (wantsOptions_ && e.display().findNamed("themesButton").valid()) {
-            wantsOptions_ = false;
+        // Now and then the menu leads to the options or the help page first.
+        if (detour_ == Detour::Options && e.display().findNamed("themesButton").valid()) {
+            detour_ = Detour::None;
             optionTaps_ = 0;
             tap(e, 330, 174);
             return;
         }
-        tap(e, 240, 248);
+        if (detour_ == Detour::Help && e.display().findNamed("helpButton").valid()) {
+            detour_ = Detour::None;
+            tap(e, 427, 302);
+            return;
+        }
+        startRun(e, 240, 248);
         return;
     }
     const Seen tryAgain = look(e, "tryAgainButton");
     if (restingAt(tryAgain, 248)) {
-        tilt(e, 0);
-        nextPauseMs_ = -1;
-        if (chance(15)) {
-            wantsOptions_ = chance(50);
+        if (!options_.focused && chance(15)) {
+            tilt(e, 0);
+            detour_ = chance(60) ? Detour::Options : chance(60) ? Detour::Help : Detour::None;
             tap(e, 62, 299);  // the results' menu button
         } else {
-            tap(e, 240, 248);
+            startRun(e, 240, 248);
         }
         return;
     }
@@ -132,52 +144,19 @@ void Autoplay::playGameScene(engine::Engine& e) {
     const Seen counter = look(e, "scoreCounter");
     if (!player.visible || !counter.visible) return;
     if (nextPauseMs_ < 0) nextPauseMs_ = now + random_.uniform(15000, 45000);
-    if (now >= nextPauseMs_ && options_.seek.empty()) {
+    if (now >= nextPauseMs_ && options_.seek.empty() && !options_.focused) {
         nextPauseMs_ = -1;
         tap(e, 240, 160);
         return;
     }
-    steer(e);
-}
-
-void Autoplay::steer(engine::Engine& e) {
-    const Seen player = look(e, "player");
-    double targetX = player.x;
-    double bestCost = 1e9;
-    auto consider = [&](std::string_view name) {
-        const Seen s = look(e, name);
-        if (!s.visible || s.alpha <= 0) return;
-        if (s.y > player.y + 10 || s.y < -40) return;  // passed, or not on screen yet
-        const double cost = (player.y - s.y) + std::abs(s.x - player.x) * 0.5;
-        if (cost < bestCost) {
-            bestCost = cost;
-            targetX = s.x;
-        }
-    };
-    if (options_.seek.empty())
-        for (auto name : kCollectibles) consider(name);
-    else
-        for (const auto& name : options_.seek) consider(name);
-
-    // Keep out of the way of what is about to run into the player.
-    for (const game::HazardKind& kind : game::kHazardKinds) {
-        const std::string_view name = kind.name;
-        if (seeks(options_, name)) continue;
-        const Seen h = look(e, name);
-        if (!h.visible) continue;
-        if (h.y < player.y - 120 || h.y > player.y + 30) continue;
-        const double gap = targetX - h.x;
-        if (std::abs(h.x - player.x) < 45 || std::abs(gap) < 45) {
-            const double left = h.x - 70, right = h.x + 70;
-            targetX = (right > 455 || (left > 25 && std::abs(left - player.x) < std::abs(right - player.x))) ? left : right;
-        }
-    }
-    tilt(e, (player.x - targetX) * kSteerGain);
+    tilt(e, steering_.steer(e, lastTilt_));
 }
 
 void Autoplay::playOptions(engine::Engine& e) {
     // A few changes, then back to the game through the menu button.
-    static constexpr std::array<std::array<double, 2>, 4> kSelectors{{{240, 182}, {110, 182}, {369, 176}, {204, 259}}};
+    // Theme, character, tilt, music, difficulty.
+    static constexpr std::array<std::array<double, 2>, 5> kSelectors{
+        {{240, 182}, {110, 182}, {369, 176}, {204, 259}, {240, 305}}};
     if (optionTaps_ < 3) {
         const auto& at = kSelectors[static_cast<std::size_t>(random_.uniform(0, static_cast<int>(kSelectors.size()) - 1))];
         ++optionTaps_;
@@ -185,6 +164,13 @@ void Autoplay::playOptions(engine::Engine& e) {
         return;
     }
     optionTaps_ = 0;
+    // Once in a while the credits, which lead back here; then the menu.
+    if (!creditsSeen_ && chance(40)) {
+        creditsSeen_ = true;
+        tap(e, 418, 299);
+        return;
+    }
+    creditsSeen_ = false;
     tap(e, 62, 299);
 }
 

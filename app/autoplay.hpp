@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/steering.hpp"
 #include "engine/engine.hpp"
 
 namespace gemwood::app {
@@ -11,13 +12,16 @@ struct AutoplayOptions {
     std::uint64_t seed = 1;
     // Objects to steer to instead of the gems, stars and power-ups (a test's target: "bomb").
     std::vector<std::string> seek;
+    // Run after run, never pausing or leaving for the menus (the balance figures' player).
+    bool focused = false;
 };
 
 // A player made of code. It looks only at what a player sees (where the named objects are
 // on the screen, and which are shown) and plays only through the inputs a player has
-// (tilt and touches): it presses play, steers to gems, stars and power-ups and away from
-// hazards, pauses now and then, and after a game over tries again or, sometimes, goes to
-// the menu and the options and back. Its choices come from its own seeded generator.
+// (tilt and touches): it presses play, steers as a player who plans (see Steering), pauses
+// now and then, and after a game over tries again or, sometimes, goes to the menu and from
+// there to the help page or the options (and their credits) and back. Its choices come
+// from its own seeded generator.
 class Autoplay {
 public:
     explicit Autoplay(AutoplayOptions options);
@@ -28,8 +32,8 @@ private:
     void tap(engine::Engine& engine, double x, double y);
     void tilt(engine::Engine& engine, double g);
     void playGameScene(engine::Engine& engine);
-    void steer(engine::Engine& engine);
     void playOptions(engine::Engine& engine);
+    void startRun(engine::Engine& engine, double x, double y);
     bool chance(int percent) { return random_.uniform(1, 100) <= percent; }
 
     AutoplayOptions options_;
@@ -41,7 +45,12 @@ private:
     std::int64_t nextPauseMs_ = -1;
     std::int64_t resumeAtMs_ = -1;
     int optionTaps_ = 0;
-    bool wantsOptions_ = false;
+    enum class Detour { None, Options, Help };
+    Detour detour_ = Detour::None;
+    bool creditsSeen_ = false;
+    std::string scene_;
+    std::int64_t sceneSinceMs_ = 0;
+    Steering steering_;
 };
 
 }  // namespace gemwood::app

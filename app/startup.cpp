@@ -198,9 +198,11 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
         ->check(kWholeNumber);
     cli.add_flag("--fullscreen", fullscreen, "Start in full screen (F11 toggles)");
     cli.add_flag("--no-ads,!--ads", noAds, "Switch both advertising networks off (--ads undoes an earlier --no-ads)");
-    bool autoplay = false;
+    bool autoplay = false, focused = false;
     std::vector<std::string> seek;
     cli.add_flag("--autoplay", autoplay, "Let the game play itself");
+    cli.add_flag("--autoplay-focused", focused,
+                 "Let it play run after run, without pauses or visits to the menus (implies --autoplay)");
     cli.add_option("--autoplay-seek", seek, "Let it steer to these objects instead (implies --autoplay)")->delimiter(',');
     bool memoryReport = false;
     cli.add_flag("--memory-report", memoryReport, "Print the resident memory at every hour of game time");
@@ -346,8 +348,8 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
         else std::ofstream(documents / name, std::ios::binary) << content;
     }
     options.device.documentsDir = documents;
-    if ((autoplay || !seek.empty()) && replayFile.empty())
-        options.autopilot = Autoplay(AutoplayOptions{options.device.baseSeed, seek});
+    if ((autoplay || focused || !seek.empty()) && replayFile.empty())
+        options.autopilot = Autoplay(AutoplayOptions{options.device.baseSeed, seek, focused});
     if (!recordFile.empty()) {
         const RecordingHeader header{options.device.baseSeed, deviceModel, platform, simulator, noAds,
                                      session->inMemory ? decltype(RecordingHeader::files){} : snapshotValueFiles(documents)};

@@ -186,7 +186,8 @@ TEST(BadDataDirectory, UnderARegularFileTheGamePlaysOnWithoutRecordsAndSaysSoOnc
     TempDir root;
     root.write("file", "not a directory");
     const std::string dataDir = (root.path() / "file" / "gemwood").string();
-    const Session s = runBinary({"--headless", "--autoplay", "--no-ads", "--seed", "1", "--frames", "6000",
+    // The bot runs into the bomb: a game over every few seconds.
+    const Session s = runBinary({"--headless", "--autoplay-seek", "bomb", "--no-ads", "--seed", "1", "--frames", "6000",
                                  "--data-dir", dataDir, "--trace", (root.path() / "trace.jsonl").string()});
     ASSERT_EQ(s.status, 0) << s.err;
     EXPECT_NE(s.out.find("cannot use the data directory " + dataDir + ": records are kept for this session only"), std::string::npos)

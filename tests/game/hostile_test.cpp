@@ -215,7 +215,7 @@ TEST(DataFolder, FollowsTheBaseDirectoryRulesAndElseKeepsRecordsInMemory) {
             command += " '" + e + "'";
         }
         const fs::path trace = io.path() / "trace.jsonl";
-        command += std::string(" '") + GEMWOOD_BINARY + "' --headless --no-ads --autoplay --seed 2 --frames 2400 --trace '" +
+        command += std::string(" '") + GEMWOOD_BINARY + "' --headless --no-ads --autoplay-seek bomb --seed 2 --frames 2400 --trace '" +
                    trace.string() + "'";
         const Session s = runProgram("/bin/sh", {"-c", command});
         ASSERT_EQ(s.status, 0) << s.err;

@@ -2,6 +2,8 @@
 // results with the records they write.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "support/session.hpp"
 
 namespace gemwood::testing {
@@ -183,19 +185,30 @@ namespace gemwood::testing {
 namespace {
 
 TEST(Results, AnUnlockIsAnnouncedForFourSecondsBeforeTheResults) {
-    // The bot on seed 21 reaches 20000 points in its fourth run: level 0 to 2 in one run.
+    // The bot's first run from a first launch climbs through several unlock levels.
     TempDir data;
-    const Session s = play(data, "610000 quit\n", {"--autoplay", "--seed", "21"});
-    const Json results = s.find("results", {{"announcement", "unlocked-invisible.png"}});
-    ASSERT_FALSE(results.is_null()) << "the bot's run no longer reaches the second unlock";
-    Json over;
-    for (const auto& e : s.events("game_over"))
-        if (e["f"] < results["f"]) over = e;
-    EXPECT_EQ(results["f"].get<int>() - over["f"].get<int>(), 120);  // 4000 ms of announcement
-    EXPECT_GE(over["score"].get<int>(), 20000);
-    EXPECT_EQ(data.read("nxMzUBnOeN.data"), "2");
-    // Only the latest level is announced, though the run passed level 1 on its way.
-    EXPECT_EQ(s.count("unlock"), 2);
+    const Session s = play(data, "200000 quit\n", {"--autoplay-focused", "--seed", "1"});
+    const Json over = s.find("game_over");
+    ASSERT_FALSE(over.is_null()) << "the bot's first run did not end";
+    const std::map<int, std::pair<std::string, int>> announced{
+        {1, {"unlocked-fire.png", 10000}}, {2, {"unlocked-invisible.png", 20000}},
+        {3, {"unlocked-electro.png", 50000}}, {4, {"unlocked-heart.png", 70000}}};
+    int passed = 0, level = 0;
+    for (const auto& u : s.events("unlock")) {
+        if (u["f"] > over["f"]) break;
+        ++passed;
+        level = u["level"];
+    }
+    ASSERT_GE(passed, 2) << "the first run no longer passes two unlock levels";
+    // Only the latest level is announced, 4000 ms before the results.
+    Json results;
+    for (const auto& e : s.events("results"))
+        if (results.is_null() && e["f"] > over["f"]) results = e;
+    ASSERT_FALSE(results.is_null());
+    EXPECT_EQ(results["announcement"], announced.at(level).first);
+    EXPECT_EQ(results["f"].get<int>() - over["f"].get<int>(), 120);
+    EXPECT_GE(over["score"].get<int>(), announced.at(level).second);
+    EXPECT_EQ(data.read("nxMzUBnOeN.data"), std::to_string(level));
 }
 
 }  // namespace

@@ -195,7 +195,8 @@ Launch launch(const fs::path& dir, std::uint64_t seed, std::size_t killAt, const
         const int devNull = ::open("/dev/null", O_WRONLY);
         ::dup2(devNull, STDOUT_FILENO);
         ::dup2(devNull, STDERR_FILENO);
-        std::vector<std::string> args{GEMWOOD_BINARY, "--headless", "--autoplay", "--no-ads", "--seed",
+        // The bot runs into the bomb: a game over every few seconds.
+        std::vector<std::string> args{GEMWOOD_BINARY, "--headless", "--autoplay-seek", "bomb", "--no-ads", "--seed",
                                       std::to_string(seed), "--frames", std::to_string(kFramesPerLaunch),
                                       "--data-dir", dir.string()};
         std::vector<char*> argv;
