@@ -21,6 +21,7 @@
 
 #include "app/autoplay.hpp"
 #include "app/replay.hpp"
+#include "app/rule_tally.hpp"
 #include "game/maingame.hpp"
 #include "scenes/credits.hpp"
 #include "scenes/help.hpp"
@@ -158,6 +159,7 @@ struct Session {
     std::unique_ptr<Advertising> ads;
     std::unique_ptr<AppServices> services;
     bool memoryReport = false;
+    std::unique_ptr<RuleTally> tally;  // --rule-report
 
     // Tick 0 of the run.
     std::function<void(engine::Engine&)> startup() {
@@ -204,8 +206,10 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
     cli.add_flag("--autoplay-focused", focused,
                  "Let it play run after run, without pauses or visits to the menus (implies --autoplay)");
     cli.add_option("--autoplay-seek", seek, "Let it steer to these objects instead (implies --autoplay)")->delimiter(',');
-    bool memoryReport = false;
+    bool memoryReport = false, ruleReport = false;
     cli.add_flag("--memory-report", memoryReport, "Print the resident memory at every hour of game time");
+    cli.add_flag("--rule-report", ruleReport,
+                 "At the end, print how often each rule of play happened; exit 1 if one never did");
     std::string recordFile, replayFile;
     cli.add_option("--record", recordFile, "Record the seed and every input, with a state hash each second");
     cli.add_option("--replay", replayFile, "Play a recording back headless; exit 1 where it diverges");
@@ -366,6 +370,12 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
     try {
         session->engine = std::make_unique<engine::Engine>(std::move(options), assets);
         engine::Engine& engine = *session->engine;
+        if (ruleReport) {
+            session->tally = std::make_unique<RuleTally>();
+            engine.trace().observe([tally = session->tally.get()](std::string_view ev, const engine::Json& fields) {
+                tally->note(ev, fields);
+            });
+        }
         session->values = std::make_unique<storage::ValueFiles>(
             documents.string(), hooks.files != nullptr ? *hooks.files
                                 : session->inMemory     ? static_cast<storage::FileLayer&>(session->memoryFiles)
@@ -401,11 +411,17 @@ int runGame(int argc, char** argv, const RunHooks& hooks) {
         prepareSession(argc, argv, hooks, engine::Assets::forExecutable(argv[0]), status);
     if (!session) return status;
     try {
-        return session->engine->run(session->startup());
+        status = session->engine->run(session->startup());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gemwood: %s\n", e.what());
         return 1;
     }
+    if (session->tally) {
+        std::fputs(session->tally->report().c_str(), stdout);
+        std::fflush(stdout);
+        if (status == 0 && !session->tally->neverExercised().empty()) status = 1;
+    }
+    return status;
 }
 
 #ifdef __EMSCRIPTEN__

@@ -25,6 +25,7 @@ bool Trace::open(const std::string& target, std::string_view linePrefix) {
 void Trace::setTick(std::int64_t tick) { tick_ = tick; }
 
 void Trace::emit(std::string_view ev, const Json& fields) {
+    if (observer_) observer_(ev, fields);
     if (!out_) return;
     Json line;
     line["t"] = Time::ofTick(tick_).wholeMs();

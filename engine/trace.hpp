@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,7 +25,10 @@ public:
     // Opens the trace: "-" for standard output, otherwise a file; every line starts with
     // `linePrefix`. False if it cannot be opened.
     bool open(const std::string& target, std::string_view linePrefix = "");
-    bool enabled() const { return out_ != nullptr; }
+    // Hands every event to `observer` as well, with or without a file (a tally of play).
+    using Observer = std::function<void(std::string_view ev, const Json& fields)>;
+    void observe(Observer observer) { observer_ = std::move(observer); }
+    bool enabled() const { return out_ != nullptr || observer_ != nullptr; }
 
     // The tick whose time and number stamp the following lines.
     void setTick(std::int64_t tick);
@@ -32,19 +36,20 @@ public:
     // Writes one line; `fields` (an object) follows t, f and ev.
     void emit(std::string_view ev, const Json& fields);
     void emit(std::string_view ev) {
-        if (out_) emit(ev, Json::object());
+        if (enabled()) emit(ev, Json::object());
     }
     // The same, with the fields built only when the trace is on: the game's hot paths call
     // this, so that a run without a trace spends nothing on it.
     template <typename Build>
         requires std::is_invocable_r_v<Json, Build>
     void emit(std::string_view ev, Build&& build) {
-        if (out_) emit(ev, build());
+        if (enabled()) emit(ev, build());
     }
 
 private:
     std::FILE* out_ = nullptr;
     bool ownsFile_ = false;
+    Observer observer_;
     std::string prefix_;
     std::int64_t tick_ = 0;
 };
