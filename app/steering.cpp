@@ -207,7 +207,7 @@ double Steering::planPath(double target, std::array<double, kLookAheadFrames + 1
     path[0] = playerX_;
     path[1] = x;
     const double pace = sensitivity_ * kMaxTilt * engine::kAccelerometerHz / engine::Time::kTicksPerSecond;
-    for (std::size_t f = 2; f <= kLookAheadFrames; ++f) {
+    for (std::size_t f = 2; f <= static_cast<std::size_t>(horizon_); ++f) {
         x += std::clamp(target - x, -pace, pace);
         path[f] = x;
     }
@@ -240,9 +240,9 @@ double Steering::cost(double target, std::array<double, kLookAheadFrames + 1>& p
                std::abs(target - kScreenW / 2) * kCentreCost;
     if (target < kEdgeZone) c += (kEdgeZone - target) * kEdgeCost;
     if (target > kScreenW - kEdgeZone) c += (target - (kScreenW - kEdgeZone)) * kEdgeCost;
-    for (std::size_t i = 0; i < kKindSenses.size(); ++i) {
+    for (std::size_t n = 0; n < relevantCount_; ++n) {
+        const std::size_t i = relevant_[n];
         const Track& t = tracks_[i];
-        if (t.last < 0) continue;
         const KindSense& k = kKindSenses[i];
         const Seen& s = seen_[i];
         const bool hazard = k.role == Role::Hazard && !seeks(k.name);
@@ -292,9 +292,16 @@ double Steering::steer(engine::Engine& e, double heldTilt) {
         lastTilt_ = std::abs(heldTilt) < 0.005 ? heldTilt : 0;
         return lastTilt_;
     }
+    // Only what comes level with the player within the look ahead counts, and the paths
+    // need to go as far as the last of those.
+    relevantCount_ = 0;
+    horizon_ = 1;
     for (std::size_t i = 0; i < kKindSenses.size(); ++i) {
         tracks_[i].last = -1;
         if (seen_[i].onScreen && seen_[i].tick == tick_) predict(i, tracks_[i]);
+        if (tracks_[i].last < 0) continue;
+        relevant_[relevantCount_++] = i;
+        horizon_ = std::max(horizon_, tracks_[i].last);
     }
     lastTilt_ = heldTilt;
     for (std::size_t f = 0; f < readings_.size(); ++f) readings_[f] = readingsOfTick(tick_ + static_cast<std::int64_t>(f));

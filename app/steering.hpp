@@ -128,6 +128,9 @@ private:
     std::int64_t runSeenSince_ = -1;  // the first tick of this run that was looked at
     std::array<Seen, kKindSenses.size()> seen_{};
     std::array<Track, kKindSenses.size()> tracks_{};
+    std::array<std::size_t, kKindSenses.size()> relevant_{};  // the tracks level with the player soon
+    std::size_t relevantCount_ = 0;
+    int horizon_ = 1;  // frames the paths need
     double playerX_ = 240, playerY_ = 195, prevPlayerX_ = 240;
     std::int64_t tick_ = 0, prevTick_ = -1;
     std::array<double, 4> stripY_{};  // the tree strips' heights, the world's pace
