@@ -16,6 +16,7 @@ constexpr std::int64_t kAfterTapMs = 300;
 constexpr std::int64_t kReadHelpMs = 1500;   // a look at the help page before going back
 constexpr std::int64_t kLookAtCreditsMs = 1200;
 constexpr double kMaxTilt = 0.4;
+constexpr int kMenuAfterGameOverPercent = 20;  // else the results' try again
 
 struct Seen {
     bool visible = false;
@@ -122,9 +123,11 @@ void Autoplay::playGameScene(engine::Engine& e) {
     }
     const Seen tryAgain = look(e, "tryAgainButton");
     if (restingAt(tryAgain, 248)) {
-        if (!options_.focused && chance(15)) {
+        if (!options_.focused && chance(kMenuAfterGameOverPercent)) {
             tilt(e, 0);
-            detour_ = chance(60) ? Detour::Options : chance(60) ? Detour::Help : Detour::None;
+            // From the menu, the options and the help page in turn; a bot seeking a test's
+            // targets leaves the options (and so the difficulty) as the test set them.
+            detour_ = options_.seek.empty() && menuVisits_++ % 2 == 0 ? Detour::Options : Detour::Help;
             tap(e, 62, 299);  // the results' menu button
         } else {
             startRun(e, 240, 248);
@@ -164,12 +167,13 @@ void Autoplay::playOptions(engine::Engine& e) {
         return;
     }
     optionTaps_ = 0;
-    // Once in a while the credits, which lead back here; then the menu.
-    if (!creditsSeen_ && chance(40)) {
+    // Every other visit the credits, which lead back here; then the menu.
+    if (!creditsSeen_ && optionsVisits_ % 2 == 1) {
         creditsSeen_ = true;
         tap(e, 418, 299);
         return;
     }
+    ++optionsVisits_;
     creditsSeen_ = false;
     tap(e, 62, 299);
 }

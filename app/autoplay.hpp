@@ -48,6 +48,7 @@ private:
     enum class Detour { None, Options, Help };
     Detour detour_ = Detour::None;
     bool creditsSeen_ = false;
+    int menuVisits_ = 0, optionsVisits_ = 0;
     std::string scene_;
     std::int64_t sceneSinceMs_ = 0;
     Steering steering_;
