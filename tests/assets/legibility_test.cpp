@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/hud.hpp"
+#include "game/kinds.hpp"
 
 namespace {
 
@@ -87,8 +88,11 @@ TEST(Legibility, PointsPopupsKeepTheirVioletAndReadOnEveryBackground) {
 }
 
 TEST(Legibility, TheBestScoreReadsInEachOfItsColoursOnBothThemes) {
-    // Black on the day path, white during night runs, pink once a run beats the best.
-    for (const Color text : {Color{0, 0, 0, 255}, Color{255, 255, 255, 255}, Color{234, 63, 168, 255}}) {
+    // Black when the scene is built, each theme's colour during its runs, pink once a run
+    // beats the best.
+    std::vector<Color> colours{Color{0, 0, 0, 255}, Color{234, 63, 168, 255}};
+    for (const auto& theme : gemwood::game::kThemes) colours.push_back(theme.bestLabel);
+    for (const Color text : colours) {
         SCOPED_TRACE(std::to_string(text.r) + "," + std::to_string(text.g) + "," + std::to_string(text.b));
         const engine::TextOutline outline = gemwood::game::labelOutlineFor(text);
         EXPECT_GT(outline.width, 0);
