@@ -20,9 +20,11 @@ constexpr int kRateHz = 44100, kChannels = 2;
 constexpr int kFrames = 900;            // 30 s of game time
 constexpr double kCeiling = 0.975;      // the limiter's ceiling, with a hair for rounding
 constexpr double kMinRmsDb = -32, kMaxRmsDb = -14;  // audible, and not squashed flat
-// Before the bot's first tap (at 2.4 s) only the menu music plays, on its channel at half
-// volume: about 6 dB under the stream's own -15 dBFS.
-constexpr double kMenuFromS = 0.6, kMenuToS = 2.0;
+// Before the bot's first tap (2.4 s into the game) only the menu music plays, on its channel
+// at half volume: about 6 dB under the stream's own -15 dBFS. Measured from the music's first
+// sound, since the device opens a moment before the game's first tick.
+constexpr double kMenuFromS = 0.1, kMenuToS = 1.5;
+constexpr float kOnset = 0.01F;
 constexpr double kMenuMinDb = -26, kMenuMaxDb = -19;
 
 double rmsDb(const std::vector<float>& mix, std::size_t begin, std::size_t end) {
@@ -73,7 +75,11 @@ TEST(Mix, ASeededSessionOfMusicFootstepsAndEffectsStaysBelowFullScale) {
     const double whole = rmsDb(mix, 0, mix.size());
     EXPECT_GE(whole, kMinRmsDb);
     EXPECT_LE(whole, kMaxRmsDb);
-    const auto sample = [](double seconds) { return static_cast<std::size_t>(seconds * kRateHz) * kChannels; };
+    const auto onset = static_cast<std::size_t>(
+        std::find_if(mix.begin(), mix.end(), [](float v) { return std::fabs(v) > kOnset; }) - mix.begin());
+    const auto sample = [onset](double seconds) {
+        return onset - onset % kChannels + static_cast<std::size_t>(seconds * kRateHz) * kChannels;
+    };
     const double menu = rmsDb(mix, sample(kMenuFromS), sample(kMenuToS));
     EXPECT_GE(menu, kMenuMinDb) << "the menu music is too quiet";
     EXPECT_LE(menu, kMenuMaxDb) << "the menu music plays above its channel's volume";
