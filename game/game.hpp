@@ -64,9 +64,6 @@ struct Game {
     void startFootsteps();
     // The music channel's level: the game's own, times the player's music volume.
     double musicLevel() const;
-    // Puts the player's music volume on the music channel, once its file exists (a stream's
-    // start resets the channel's level).
-    void applyMusicVolume();
     // Whether a collision report is the start of an overlap with the player.
     bool touchedByPlayer(const engine::CollisionEvent& e) const {
         return e.phase == engine::CollisionPhase::Began && e.other == player.sprite;

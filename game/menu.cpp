@@ -26,10 +26,9 @@ void startThemeMusic(Game& game) {
     auto& audio = game.ctx.audio();
     audio.stop(game.sounds.musicChannel);
     game.sounds.musicChannel = audio.findFreeChannel();
-    audio.setVolume(game.sounds.musicChannel, kMusicVolume);
+    audio.setVolume(game.sounds.musicChannel, game.musicLevel());
     if (const auto music = game.settings.theme->music)
         audio.play(game.sounds[*music], game.sounds.musicChannel, -1, kMusicFadeInMs);
-    game.applyMusicVolume();
 }
 
 void onPlayNow(Game& game, ImageButton button) {

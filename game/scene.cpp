@@ -50,9 +50,8 @@ private:
         ctx.physics().start();
         if (g.settings.musicOn) {
             g.sounds.musicChannel = ctx.audio().findFreeChannel();
-            ctx.audio().setVolume(g.sounds.musicChannel, kMusicVolume);
+            ctx.audio().setVolume(g.sounds.musicChannel, g.musicLevel());
             ctx.audio().play(g.sounds[Sound::MenuMusic], g.sounds.musicChannel, -1);
-            g.applyMusicVolume();
         }
         g.run.combo = 0;
         g.tables.refill(ctx.random());
@@ -116,9 +115,6 @@ double Game::musicLevel() const {
     return settings.comfort.musicVolumeSet ? kMusicVolume * settings.comfort.musicVolume : kMusicVolume;
 }
 
-void Game::applyMusicVolume() {
-    if (settings.comfort.musicVolumeSet) ctx.audio().setVolume(sounds.musicChannel, musicLevel());
-}
 
 engine::Json Game::state() const {
     const Settings& s = settings;
