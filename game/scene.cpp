@@ -75,7 +75,6 @@ private:
         ctx.addFrameListener("runFrame", [&g] { runFrame(g); });
         ctx.addSystemListener("onSystemEvent", [&g](engine::SystemEvent e) { onSystemEvent(g, e); });
         ctx.addKeyListener("onPauseKey", [&g](const engine::KeyEvent& k) { onPauseKey(g, k); });
-        ctx.addKeyListener("onScoresBoardKey", [&g](const engine::KeyEvent& k) { onScoresBoardKey(g, k); });
         ctx.setFocusBack([&g] { return onBackKey(g); });
         enterAttract(g);
     }

@@ -174,8 +174,4 @@ void closeScoresBoard(Game& game) {
     game.ctx.trace().emit("scores_board", engine::Json{{"op", "close"}});
 }
 
-void onScoresBoardKey(Game& game, const engine::KeyEvent& key) {
-    if (key.down && key.key == "escape") closeScoresBoard(game);
-}
-
 }  // namespace gemwood::game

@@ -31,7 +31,5 @@ struct ScoresBoard {
 // Opens the board with the numbers of now, or closes it when it is open.
 void toggleScoresBoard(Game& game);
 void closeScoresBoard(Game& game);
-// Escape closes an open board.
-void onScoresBoardKey(Game& game, const engine::KeyEvent& key);
 
 }  // namespace gemwood::game

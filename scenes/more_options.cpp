@@ -142,6 +142,11 @@ void MoreOptions::buildSlider(Volume v, double y, std::string_view name) {
     halfText(ctx_, s.minus.node(), "-", 32).setPosition(0, -3);
     s.track = d.newRoundedRect(root_, kTrackLeft, y - kTrackH / 2, kTrackW, kTrackH, kTrackH / 2, kTrack);
     s.track.setName(n + "Track");
+    // Between its buttons in the focus order; focused, the track takes left and right as its
+    // - and + buttons.
+    ctx_.addFocusable(n + "Track", s.track, {}, [this, v](int step) {
+        if (open_) stepVolume(v, step);
+    });
     s.fill = d.newRoundedRect(root_, kTrackLeft, y - kTrackH / 2, kTrackW, kTrackH, kTrackH / 2, kTrackFill);
     s.knob = d.newRoundedRect(root_, kTrackLeft, y - kKnobSize / 2, kKnobSize, kKnobSize, kKnobSize / 2, kInk);
     s.knob.setName(n + "Knob");
@@ -154,10 +159,6 @@ void MoreOptions::buildSlider(Volume v, double y, std::string_view name) {
     halfText(ctx_, s.plus.node(), "+", 32).setPosition(0, -3);
     s.valueText = label("", kTrackLeft + kTrackW + kStepButton + 20, y, n);
     s.track.setTouchListener([this, v](const engine::TouchEvent& t) { return onTrackTouch(v, t); });
-    // Focused, the track takes left and right as its - and + buttons.
-    ctx_.addFocusable(n + "Track", s.track, {}, [this, v](int step) {
-        if (open_) stepVolume(v, step);
-    });
 }
 
 void MoreOptions::open(std::string_view theme) {
@@ -173,12 +174,6 @@ void MoreOptions::open(std::string_view theme) {
 void MoreOptions::close() {
     open_ = false;
     root_.hide();
-}
-
-bool MoreOptions::onKey(const engine::KeyEvent& key) {
-    if (!open_ || !key.down || key.key != "escape") return false;
-    close();
-    return true;
 }
 
 void MoreOptions::write(std::string_view file, std::string_view text) { values_.write(file, text); }

@@ -26,8 +26,6 @@ public:
     bool isOpen() const { return open_; }
     // The newest tilt reading, in g: what calibration takes as neutral.
     void onTilt(double readingG) { lastReadingG_ = readingG; }
-    // Escape closes the panel; true when it took the key.
-    bool onKey(const engine::KeyEvent& key);
     engine::Json state() const;
 
 private:

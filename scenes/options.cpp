@@ -253,7 +253,6 @@ private:
         more_ = std::make_unique<MoreOptions>(ctx_, values, [this] { playTap(); });
         ctx_.setAccelerometerRate(kAccelerometerHz);
         ctx_.addTiltListener("onCalibrationTilt", [this](const engine::TiltEvent& e) { more_->onTilt(e.y); });
-        ctx_.addKeyListener("onMoreOptionsKey", [this](const engine::KeyEvent& k) { more_->onKey(k); });
     }
 
     void playTap() {

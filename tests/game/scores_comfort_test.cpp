@@ -18,6 +18,18 @@ Session runToResults(const TempDir& data, std::string_view more = "", std::int64
     return play(data, std::string(kTapPlayNow) + std::string(more) + std::to_string(untilMs) + " quit\n");
 }
 
+int built(const Session& s, std::string_view scene) {
+    int n = 0;
+    for (const auto& e : s.events("scene")) n += e["op"] == "new" && e["name"] == scene ? 1 : 0;
+    return n;
+}
+
+std::vector<std::string> focusTrail(const Session& s) {
+    std::vector<std::string> ids;
+    for (const auto& e : s.events("focus")) ids.push_back(e["id"]);
+    return ids;
+}
+
 int writesOf(const Session& s, std::string_view file) {
     int n = 0;
     for (const auto& w : s.events("write")) n += w["file"] == file ? 1 : 0;
@@ -108,6 +120,20 @@ TEST(ScoresBoard, OpensOverTheMenuAndClosesByItsButtonEscapeOrASecondScoresPress
     EXPECT_FALSE(data.exists("stats.data"));
 }
 
+TEST(ScoresBoard, KeysAndAControllerCloseItAndStayOnItWhileItShows) {
+    TempDir data;
+    // Open by touch, then: a key shows the mark on the board's only button and Enter presses
+    // it; Escape, then a controller's B close it as well.
+    const Session s = play(data, "2700 tap 150 174\n3000 key down\n3100 key return\n3300 tap 150 174\n"
+                                 "3500 key escape\n3700 tap 150 174\n3900 key pad_b\n4100 quit\n");
+    EXPECT_EQ(s.find("focus")["id"], "scoresBoardClose");
+    int opened = 0, closed = 0;
+    for (const auto& e : s.events("scores_board")) (e["op"] == "open" ? opened : closed) += 1;
+    EXPECT_EQ(opened, 3);
+    EXPECT_EQ(closed, 3);
+    EXPECT_EQ(built(s, "optionsScreen"), 0);  // Escape closed the board, it did not leave the menu
+}
+
 // The width and height in a PNG's header.
 std::pair<int, int> pngSize(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -175,6 +201,24 @@ TEST(MoreOptions, CalibrationMakesTheHeldReadingNeutralAndResetGoesBackToFlat) {
     EXPECT_DOUBLE_EQ(reset.find("calibrate")["neutral"].get<double>(), 0);
     EXPECT_EQ(data.read("calibration.data"), "0.000");
     EXPECT_NEAR(playerXAfterTilt(data, -0.15), uncalibrated, 1e-9);
+}
+
+TEST(MoreOptions, KeysAndAControllerWorkThePanel) {
+    TempDir data;
+    // The mark starts on the panel's cross; Tab to calibrate, A presses it; Tab on to the
+    // music volume's track, where left steps the volume down; Escape closes the panel, a
+    // second Escape leaves the screen.
+    const Session s = onMoreOptions(data, "4800 tilt -0.2\n5000 key down\n5100 key tab\n5200 key pad_a\n"
+                                          "5300 key tab\n5400 key tab\n5500 key tab\n5600 key tab\n"
+                                          "5700 key left\n5800 key left\n5900 key escape\n6300 key escape\n");
+    auto trail = focusTrail(s);
+    trail.resize(std::min<std::size_t>(trail.size(), 7));  // then the menu's own focus
+    EXPECT_EQ(trail, (std::vector<std::string>{"moreOptionsClose", "calibrateButton", "resetTiltButton",
+                                                       "deadZoneButton", "musicVolumeDown", "musicVolumeTrack",
+                                                       "menuButton"}));
+    EXPECT_EQ(data.read("calibration.data"), "-0.200");
+    EXPECT_EQ(data.read("musicvolume.data"), "80%");
+    EXPECT_EQ(built(s, "gotomainmenu"), 1);
 }
 
 TEST(MoreOptions, EachSettingIsItsOwnFileCreatedOnlyWhenChanged) {
