@@ -13,11 +13,12 @@ import { GamePage, gameUrl, launchBrowser, repoRoot, startServer } from './suppo
 const run = promisify(execFile);
 
 const SEED = 20240611;
-// 150 s of game time: several runs of autoplay, each with gems, hits and a game over.
-const FRAMES = 4500;
+// 300 s of game time: the bot's runs, with gems, hits and a game over (a good player's runs
+// last minutes).
+const FRAMES = 9000;
 const NATIVE = path.join(repoRoot, 'build', 'gemwood');
 // Whole-state snapshots, to catch drift (positions, timers) that no event shows yet.
-const DUMP_AT = [20_000, 75_000, 149_000];
+const DUMP_AT = [20_000, 150_000, 299_000];
 
 // Events allowed to differ between the two builds, each with the reason; nothing else may.
 // None needs to: both run headless on the virtual clock with sound and music off, so the
