@@ -33,7 +33,9 @@ bool restingAt(const Seen& s, double y) { return s.visible && std::abs(s.y - y) 
 
 }  // namespace
 
-Autoplay::Autoplay(AutoplayOptions options) : options_(std::move(options)), steering_(options_.seek, options_.seed, options_.seek.empty() ? kGoodPlayer : kFlawless) {
+Autoplay::Autoplay(AutoplayOptions options)
+    : options_(std::move(options)),
+      steering_(options_.seek, options_.seed, options_.seek.empty() ? kGoodPlayer : kFlawless) {
     random_.seed(options_.seed ^ 0x9E3779B9u);
 }
 
@@ -95,11 +97,11 @@ void Autoplay::operator()(engine::Engine& e) {
     else if (scene == services::kCreditsScene.text && now >= sceneSinceMs_ + kLookAtCreditsMs) tap(e, 240, 160);
 }
 
-void Autoplay::startRun(engine::Engine& e, double x, double y) {
+void Autoplay::startRun(engine::Engine& e) {
     tilt(e, 0);
     steering_.forget();
     nextPauseMs_ = -1;
-    tap(e, x, y);
+    tap(e, 240, 248);  // play now and try again both rest there
 }
 
 void Autoplay::playGameScene(engine::Engine& e) {
@@ -118,7 +120,7 @@ void Autoplay::playGameScene(engine::Engine& e) {
             tap(e, 427, 302);
             return;
         }
-        startRun(e, 240, 248);
+        startRun(e);
         return;
     }
     const Seen tryAgain = look(e, "tryAgainButton");
@@ -130,7 +132,7 @@ void Autoplay::playGameScene(engine::Engine& e) {
             detour_ = options_.seek.empty() && menuVisits_++ % 2 == 0 ? Detour::Options : Detour::Help;
             tap(e, 62, 299);  // the results' menu button
         } else {
-            startRun(e, 240, 248);
+            startRun(e);
         }
         return;
     }
@@ -156,8 +158,8 @@ void Autoplay::playGameScene(engine::Engine& e) {
 }
 
 void Autoplay::playOptions(engine::Engine& e) {
-    // A few changes, then back to the game through the menu button.
-    // Theme, character, tilt, music, difficulty.
+    // A few changes (theme, character, tilt, music, difficulty), then back to the game
+    // through the menu button.
     static constexpr std::array<std::array<double, 2>, 5> kSelectors{
         {{240, 182}, {110, 182}, {369, 176}, {204, 259}, {240, 305}}};
     if (optionTaps_ < 3) {

@@ -33,7 +33,8 @@ private:
     void tilt(engine::Engine& engine, double g);
     void playGameScene(engine::Engine& engine);
     void playOptions(engine::Engine& engine);
-    void startRun(engine::Engine& engine, double x, double y);
+    // Starts a run from the menu or the results, forgetting what the last run showed.
+    void startRun(engine::Engine& engine);
     bool chance(int percent) { return random_.uniform(1, 100) <= percent; }
 
     AutoplayOptions options_;
