@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "app/autoplay.hpp"
+#include "engine/backend.hpp"
 #include "app/replay.hpp"
 #include "app/rule_tally.hpp"
 #include "game/maingame.hpp"
@@ -406,6 +407,11 @@ int runGame(int argc, char** argv, const RunHooks& hooks) {
     // Under a file-size limit a write past it fails with EFBIG, which the value files handle as
     // any failed write; the default action would kill the game mid-save.
     std::signal(SIGXFSZ, SIG_IGN);
+#ifndef __EMSCRIPTEN__
+    // Before the data folder is locked: a stop asked for while the game starts is kept and
+    // ends the first tick, rather than killing a game that holds its files.
+    engine::catchStopSignals();
+#endif
     int status = 0;
     const std::unique_ptr<Session> session =
         prepareSession(argc, argv, hooks, engine::Assets::forExecutable(argv[0]), status);
