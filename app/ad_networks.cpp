@@ -1,5 +1,6 @@
 #include "app/ad_networks.hpp"
 
+#include <cstdarg>
 #include <cstdio>
 #include <optional>
 
@@ -77,15 +78,15 @@ private:
 
 class HouseInterstitialNetwork final : public InterstitialNetwork {
 public:
-    HouseInterstitialNetwork(engine::Context& app, std::int64_t loadMs, int every)
-        : app_(app), loadMs_(loadMs), every_(every > 0 ? every : 1) {}
+    HouseInterstitialNetwork(engine::Context& app, std::int64_t loadMs, int every, AdConsole console)
+        : app_(app), loadMs_(loadMs), every_(every > 0 ? every : 1), console_(console) {}
     ~HouseInterstitialNetwork() override { app_.cancelTimer(loadTimer_); }
 
     void setIdentity(InterstitialIdentity identity) override { identity_ = std::move(identity); }
 
     void startSession() override {
         if (identity_.signature.empty())
-            std::printf("Network A: no application signature is configured; the session opens unsigned\n");
+            console_.say("Network A: no application signature is configured; the session opens unsigned\n");
         // The network keeps no files, so every session counts as the application's first.
         sessionOpen_ = identity_.delegate != nullptr &&
                        identity_.delegate->ask(InterstitialQuestion::RequestInFirstSession, {});
@@ -135,6 +136,7 @@ private:
     std::int64_t requests_ = 0;
     engine::Timers::Id loadTimer_ = 0;
     std::optional<HouseCard> card_;
+    AdConsole console_;
 };
 
 // ---- Network B ----
@@ -219,13 +221,14 @@ private:
 
 class HouseFullscreenNetwork final : public FullscreenNetwork {
 public:
-    HouseFullscreenNetwork(engine::Context& app, std::int64_t loadMs) : app_(app), loadMs_(loadMs) {}
+    HouseFullscreenNetwork(engine::Context& app, std::int64_t loadMs, AdConsole console)
+        : app_(app), loadMs_(loadMs), console_(console) {}
 
     void startSession(const PlatformTable& appIds) override {
         const std::string& platform = app_.device().platformName();
         if (appIds.find(platform) == appIds.end())
-            std::printf("Network B: no application id for the platform %s; the session shows house advertisements\n",
-                        platform.c_str());
+            console_.say("Network B: no application id for the platform %s; the session shows house advertisements\n",
+                         platform.c_str());
     }
 
     std::shared_ptr<FullscreenAd> createFullscreenAd(FullscreenAdListener listener,
@@ -240,6 +243,7 @@ public:
 private:
     engine::Context& app_;
     std::int64_t loadMs_;
+    AdConsole console_;
 };
 
 // ---- Switched off ----
@@ -267,12 +271,22 @@ public:
 
 }  // namespace
 
-std::unique_ptr<InterstitialNetwork> makeHouseInterstitialNetwork(engine::Context& app, std::int64_t loadMs, int every) {
-    return std::make_unique<HouseInterstitialNetwork>(app, loadMs, every);
+void AdConsole::say(const char* format, ...) const {
+    if (!verbose_) return;
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
 }
 
-std::unique_ptr<FullscreenNetwork> makeHouseFullscreenNetwork(engine::Context& app, std::int64_t loadMs) {
-    return std::make_unique<HouseFullscreenNetwork>(app, loadMs);
+std::unique_ptr<InterstitialNetwork> makeHouseInterstitialNetwork(engine::Context& app, std::int64_t loadMs, int every,
+                                                                  AdConsole console) {
+    return std::make_unique<HouseInterstitialNetwork>(app, loadMs, every, console);
+}
+
+std::unique_ptr<FullscreenNetwork> makeHouseFullscreenNetwork(engine::Context& app, std::int64_t loadMs, AdConsole console) {
+    return std::make_unique<HouseFullscreenNetwork>(app, loadMs, console);
 }
 
 std::unique_ptr<InterstitialNetwork> makeSilentInterstitialNetwork() { return std::make_unique<SilentInterstitialNetwork>(); }

@@ -46,6 +46,18 @@ struct InterstitialIdentity {
     std::string bundle;
 };
 
+// Where the advertising's own console lines go: the networks and their delegate talk a lot,
+// so a normal start prints none of it; `--verbose` lets it through.
+class AdConsole {
+public:
+    explicit AdConsole(bool verbose) : verbose_(verbose) {}
+    // A printf-style line, printed only when verbose.
+    void say(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+
+private:
+    bool verbose_;
+};
+
 // Network A: shows interstitials.
 class InterstitialNetwork {
 public:
@@ -94,12 +106,13 @@ public:
 
 // Network A of our own: a request is answered `loadMs` later on the game clock, and one
 // request in `every` finds an interstitial, which appears as a closable house card.
-std::unique_ptr<InterstitialNetwork> makeHouseInterstitialNetwork(engine::Context& app, std::int64_t loadMs, int every);
+std::unique_ptr<InterstitialNetwork> makeHouseInterstitialNetwork(engine::Context& app, std::int64_t loadMs, int every,
+                                                                  AdConsole console);
 
 // Network B of our own: an advertisement loads for `loadMs` on the game clock, then appears
 // (once shown) as a closable house card; a platform the placement table does not list gets
 // the network's own house placement.
-std::unique_ptr<FullscreenNetwork> makeHouseFullscreenNetwork(engine::Context& app, std::int64_t loadMs);
+std::unique_ptr<FullscreenNetwork> makeHouseFullscreenNetwork(engine::Context& app, std::int64_t loadMs, AdConsole console);
 
 // Networks that are switched off: they take every call and never show anything.
 std::unique_ptr<InterstitialNetwork> makeSilentInterstitialNetwork();

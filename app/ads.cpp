@@ -99,7 +99,7 @@ void Advertising::hideHeld() {
 }
 
 void Advertising::onFullscreenEvent(const std::string& kind, const FullscreenAdEvent& event) {
-    std::printf("Event: %.*s\n", width(event.type), event.type.data());
+    console().say("Event: %.*s\n", width(event.type), event.type.data());
     if (event.type == "shown")
         trace_.emit("ad", [&] { return engine::Json{{"network", "B"}, {"op", "shown"}, {"kind", kind}, {"placement", event.placement}}; });
     else if (event.type == "closed")
@@ -110,10 +110,10 @@ bool Advertising::ask(InterstitialQuestion question, std::string_view location) 
     const QuestionRow* row = findRow<QuestionRow>(kQuestions, question, &QuestionRow::question);
     if (row && row->logged) {
         if (location.empty())
-            std::printf("Network A asks: %.*s? %s\n", width(row->text), row->text.data(), kAnswer ? "yes" : "no");
+            console().say("Network A asks: %.*s? %s\n", width(row->text), row->text.data(), kAnswer ? "yes" : "no");
         else
-            std::printf("Network A asks: %.*s (%.*s)? %s\n", width(row->text), row->text.data(), width(location),
-                        location.data(), kAnswer ? "yes" : "no");
+            console().say("Network A asks: %.*s (%.*s)? %s\n", width(row->text), row->text.data(), width(location),
+                          location.data(), kAnswer ? "yes" : "no");
     }
     return kAnswer;
 }
@@ -122,10 +122,10 @@ void Advertising::notify(InterstitialSubject subject, InterstitialNotice notice,
     const NoticeRow* row = findRow<NoticeRow>(kNotices, notice, &NoticeRow::notice);
     const std::string_view name = row ? row->name : "?";
     if (subject == InterstitialSubject::MoreApps) {
-        std::printf("Network A: more-applications page %.*s\n", width(name), name.data());
+        console().say("Network A: more-applications page %.*s\n", width(name), name.data());
         return;
     }
-    std::printf("Network A: interstitial %.*s (%.*s)\n", width(name), name.data(), width(location), location.data());
+    console().say("Network A: interstitial %.*s (%.*s)\n", width(name), name.data(), width(location), location.data());
     if (notice == InterstitialNotice::Shown) {
         shownInterstitialKind_ = interstitialKind_;
         trace_.emit("ad", [&] { return engine::Json{{"network", "A"}, {"op", "shown"}, {"kind", shownInterstitialKind_}}; });
@@ -141,8 +141,9 @@ std::unique_ptr<Advertising> makeAdvertising(engine::Context& app, const AppConf
                                              makeSilentFullscreenNetwork());
     }
     return std::make_unique<Advertising>(app.trace(), config,
-                                         makeHouseInterstitialNetwork(app, config.interstitialLoadMs, config.interstitialEvery),
-                                         makeHouseFullscreenNetwork(app, config.fullscreenLoadMs));
+                                         makeHouseInterstitialNetwork(app, config.interstitialLoadMs, config.interstitialEvery,
+                                                                      AdConsole(config.verbose)),
+                                         makeHouseFullscreenNetwork(app, config.fullscreenLoadMs, AdConsole(config.verbose)));
 }
 
 }  // namespace gemwood::app

@@ -39,6 +39,7 @@ private:
     bool ask(InterstitialQuestion question, std::string_view location) override;
     void notify(InterstitialSubject subject, InterstitialNotice notice, std::string_view location) override;
     void hideHeld();
+    AdConsole console() const { return AdConsole(config_.verbose); }
     void onFullscreenEvent(const std::string& kind, const FullscreenAdEvent& event);
 
     engine::Trace& trace_;

@@ -51,6 +51,9 @@ struct AppConfig {
     std::int64_t fullscreenLoadMs = kDefaultFullscreenLoadMs;
     std::int64_t interstitialLoadMs = kDefaultInterstitialLoadMs;
     int interstitialEvery = kDefaultInterstitialEvery;
+
+    // From the command line's --verbose, never from the file: the advertising's console lines.
+    bool verbose = false;
 };
 
 // $XDG_CONFIG_HOME/gemwood (else ~/.config/gemwood); empty when neither is an absolute path.

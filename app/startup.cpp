@@ -180,7 +180,7 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
     status = 0;
     CLI::App cli{"Gemwood: tilt to steer through the forest, collect gems, dodge the bunnies."};
     cli.set_version_flag("--version", std::string("gemwood ") + GEMWOOD_VERSION);
-    bool headless = false, simulator = false, fullscreen = false, noAds = false;
+    bool headless = false, simulator = false, fullscreen = false, noAds = false, verbose = false;
     std::int64_t frames = -1;
     std::uint64_t seed = 0;
     std::string dataDir, deviceModel = "Desktop", platform = engine::kInBrowser ? "Web" : "Linux", screenshot,
@@ -200,6 +200,7 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
         ->delimiter(',')
         ->check(kWholeNumber);
     cli.add_flag("--fullscreen", fullscreen, "Start in full screen (F11 toggles)");
+    cli.add_flag("--verbose", verbose, "Also print the advertising networks' messages on the console");
     cli.add_flag("--no-ads,!--ads", noAds, "Switch both advertising networks off (--ads undoes an earlier --no-ads)");
     bool autoplay = false, focused = false;
     std::vector<std::string> seek;
@@ -390,6 +391,7 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
             engine.device().noteDocumentWrite();
         });
         session->config = loadAppConfig(defaultConfigDir());
+        session->config.verbose = verbose;
         session->ads = makeAdvertising(engine.app(), session->config, session->config.adsOn && !noAds);
         session->services = std::make_unique<AppServices>(
             AppServices{services::Services{*session->values, *session->ads}, *session->ads, session->config});

@@ -37,6 +37,7 @@
     { key: 'seed', ok: /^[0-9]{1,19}$/, args: function (v) { return ['--seed', v]; } },
     { key: 'autoplay', ok: /^1$/, args: function () { return ['--autoplay']; } },
     { key: 'trace', ok: /^1$/, args: function () { return ['--trace', '-']; } },
+    { key: 'verbose', ok: /^1$/, args: function () { return ['--verbose']; } },
     {
       key: 'dump',
       ok: function (v) { return /^[0-9]+(,[0-9]+)*$/.test(v) && v.split(',').length <= 64; },

@@ -48,7 +48,8 @@ int occurrences(const std::string& text, std::string_view what) {
     return n;
 }
 
-// Advertising on, each test with a configuration directory of its own.
+// Advertising on, with its console lines (--verbose), each test with a configuration
+// directory of its own.
 class Ads : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -64,7 +65,7 @@ protected:
         std::ofstream(config_.path() / "gemwood" / "settings.conf") << text;
     }
     static std::vector<std::string> withAds(std::vector<std::string> args) {
-        args.insert(args.begin(), "--ads");
+        args.insert(args.begin(), {"--ads", "--verbose"});
         return args;
     }
     Session run(const TempDir& data, std::string_view script, const std::vector<std::string>& args = {}) const {
@@ -77,6 +78,17 @@ protected:
 
     TempDir config_;
 };
+
+TEST_F(Ads, ANormalStartKeepsTheNetworksQuietAndHelpNamesVerbose) {
+    TempDir data;
+    // The menu's advertisement loads and shows, and an interstitial is asked for, in silence.
+    const Session s = play(data, "2500 quit\n", {"--ads"});
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_FALSE(s.find("ad", {{"network", "B"}, {"op", "shown"}}).is_null());
+    for (const char* line : {"Network A", "Network B", "Event: "}) EXPECT_EQ(s.out.find(line), std::string::npos) << s.out;
+    EXPECT_EQ(s.out, "difficulty: medium\nbuilding the main menu\n");
+    EXPECT_NE(runBinary({"--help"}).out.find("--verbose"), std::string::npos);
+}
 
 TEST_F(Ads, TheMenuAdvertisementAppearsOnceLoadedAndTakesEveryTouchUntilClosed) {
     struct Case {
