@@ -49,7 +49,8 @@ public:
     virtual void openUrl(const std::string& url) = 0;
     // Makes the documents directory's writes last; a desktop's files already do.
     virtual void commitDocuments() {}
-    // The colour around the picture; a desktop window stretches the picture over it all.
+    // The colour around the picture where the page draws the bars itself (a browser); a
+    // window's canvas draws its own.
     virtual void setBackdrop(Color) {}
     // See Device::awaitsTilt; a desktop steers by keys and never waits for tilt.
     virtual bool awaitsTilt() const { return false; }

@@ -1,6 +1,7 @@
 #include "engine/canvas.hpp"
 #include "engine/coverage.hpp"
 #include "engine/fonts.hpp"
+#include "engine/letterbox.hpp"
 #include "engine/sdl_handles.hpp"
 #include "engine/string_hash.hpp"
 
@@ -46,6 +47,10 @@ struct Canvas::Impl {
     int outW = 960, outH = 640;
     bool doubleRes = true;
     bool software = false;  // SDL's software renderer, which stretches in whole blits
+    Color backdrop{0, 0, 0, 255};  // the bars around the picture
+    bool viewportSet = false;       // drawing goes into the picture between bars
+
+    PictureRect picture() const { return fitPicture(outW, outH); }
     std::vector<TexturePtr> textures;
     struct Shape {
         int w = 0, h = 0;
@@ -75,17 +80,34 @@ struct Canvas::Impl {
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
 
-    float width() const { return static_cast<float>(outW); }
-    float height() const { return static_cast<float>(outH); }
+    // The picture's size: drawing is placed in it (between bars where the output is not 3:2).
+    float width() const { return static_cast<float>(picture().w); }
+    float height() const { return static_cast<float>(picture().h); }
     bool offScreen(const SDL_FRect& r) const { return r.x >= width() || r.y >= height() || r.x + r.w <= 0 || r.y + r.h <= 0; }
     void settleClear(const SDL_FRect* cover) {
         if (!clearPending) return;
         clearPending = false;
-        if (cover && cover->x <= 0 && cover->y <= 0 && cover->x + cover->w >= width() && cover->y + cover->h >= height())
-            return;
+        const PictureRect pic = picture();
+        const bool bars = pic.w != outW || pic.h != outH;
+        if (bars || viewportSet) SDL_RenderSetViewport(renderer, nullptr);
+        viewportSet = false;
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
-        SDL_RenderClear(renderer);
+        if (bars) {
+            // The bars in the backdrop's colour, then everything is drawn inside the picture.
+            SDL_SetRenderDrawColor(renderer, backdrop.r, backdrop.g, backdrop.b, 255);
+            SDL_RenderClear(renderer);
+            const SDL_Rect viewport{pic.x, pic.y, pic.w, pic.h};
+            SDL_RenderSetViewport(renderer, &viewport);
+            viewportSet = true;
+        }
+        if (!(cover && cover->x <= 0 && cover->y <= 0 && cover->x + cover->w >= width() && cover->y + cover->h >= height())) {
+            SDL_SetRenderDrawColor(renderer, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+            const SDL_Rect whole{0, 0, pic.w, pic.h};
+            if (bars) SDL_RenderFillRect(renderer, &whole);
+            else SDL_RenderClear(renderer);
+        }
+        // The fill that asked for the clear blends.
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     }
     // Pixel for pixel at a whole-pixel place, filtering finds every pixel's centre on a
     // texel's: the nearest texel is the same picture for a quarter of the reads.
@@ -214,8 +236,9 @@ void Canvas::updateOutputSize() {
     impl_->doubleRes = std::min(scaleX(), scaleY()) >= 2.0;
 }
 
-double Canvas::scaleX() const { return impl_->outW / Display::kWidth; }
-double Canvas::scaleY() const { return impl_->outH / Display::kHeight; }
+double Canvas::scaleX() const { return impl_->picture().w / Display::kWidth; }
+double Canvas::scaleY() const { return impl_->picture().h / Display::kHeight; }
+void Canvas::setBackdrop(Color color) { impl_->backdrop = color; }
 bool Canvas::doubleResolution() const { return impl_->doubleRes; }
 const std::string& Canvas::fontFamily() const { return impl_->fontFamily; }
 SDL_Renderer* Canvas::renderer() const { return impl_->renderer; }
@@ -418,6 +441,8 @@ bool Canvas::savePng(const std::string& file) {
     settle();
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, impl_->outW, impl_->outH, 32, SDL_PIXELFORMAT_ARGB8888));
     if (!surface) return false;
+    SDL_RenderSetViewport(impl_->renderer, nullptr);  // the whole output, bars and all
+    impl_->viewportSet = false;
     if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) != 0 ||
         IMG_SavePNG(surface.get(), file.c_str()) != 0) {
         std::printf("cannot write screenshot %s: %s\n", file.c_str(), SDL_GetError());

@@ -24,13 +24,15 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    // Output pixels per logical unit on each axis; the "@2x" art is used from 2 on the
+    // Picture pixels per logical unit on each axis; the "@2x" art is used from 2 on the
     // smaller axis.
     double scaleX() const;
     double scaleY() const;
     bool doubleResolution() const;
-    // Re-reads the output size (after a window resize).
+    // Re-reads the output size (after a window resize). An output that is not 3:2 shows the
+    // picture as large as fits, centred, between bars of the backdrop's colour.
     void updateOutputSize();
+    void setBackdrop(Color color);
 
     // Loads (once) the texture for an image asset; throws AssetError.
     int texture(std::string_view file);

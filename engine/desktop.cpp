@@ -38,6 +38,8 @@ public:
                 sensor_.reset(SDL_SensorOpen(i));
                 break;
             }
+        // The picture never shrinks below its logical size.
+        SDL_SetWindowMinimumSize(window(), static_cast<int>(Display::kWidth), static_cast<int>(Display::kHeight));
         start_ = std::chrono::steady_clock::now();
         // After SDL_Init, whose own handlers know SIGINT and SIGTERM but not SIGHUP.
         catchStopSignals();

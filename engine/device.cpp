@@ -1,6 +1,7 @@
 #include "engine/device.hpp"
 
 #include "engine/backend.hpp"
+#include "engine/canvas.hpp"
 
 namespace engine {
 
@@ -14,7 +15,10 @@ void Device::openUrl(const std::string& url) {
     backend_.openUrl(url);
 }
 
-void Device::setBackdrop(Color color) { backend_.setBackdrop(color); }
+void Device::setBackdrop(Color color) {
+    canvas_.setBackdrop(color);
+    backend_.setBackdrop(color);
+}
 
 std::filesystem::path Device::picturesDir() const {
     // A headless run goes by the environment alone: a bot never fills the desktop's folder.

@@ -12,6 +12,7 @@
 namespace engine {
 
 class Backend;
+class Canvas;
 
 struct DeviceInfo {
     std::string model = "Desktop";
@@ -25,7 +26,8 @@ struct DeviceInfo {
 // links, its documents directory, random numbers and the clock they are seeded from.
 class Device {
 public:
-    Device(DeviceInfo info, Backend& backend, Trace& trace) : info_(std::move(info)), backend_(backend), trace_(trace) {}
+    Device(DeviceInfo info, Backend& backend, Canvas& canvas, Trace& trace)
+        : info_(std::move(info)), backend_(backend), canvas_(canvas), trace_(trace) {}
 
     const std::string& model() const { return info_.model; }
     // True on a device, false in a simulator.
@@ -70,6 +72,7 @@ public:
 private:
     DeviceInfo info_;
     Backend& backend_;
+    Canvas& canvas_;
     Trace& trace_;
     Random random_;
     std::int64_t gameSeconds_ = 0;

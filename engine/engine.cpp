@@ -19,7 +19,7 @@ Engine::Engine(RunOptions options, Assets assets)
     display_->setReleaseHook([this](NodeId id) { physics_->removeBody(id); });
     focus_ = std::make_unique<Focus>(*display_, trace_);
     widgets_ = std::make_unique<Widgets>(*display_, *focus_, trace_);
-    device_ = std::make_unique<Device>(options_.device, *backend_, trace_);
+    device_ = std::make_unique<Device>(options_.device, *backend_, *canvas_, trace_);
     webView_ = std::make_unique<WebView>(*canvas_, assets_, trace_, [this](const std::string& url) { device_->openUrl(url); });
     // The page belongs to the scene on screen: while a change holds the new scene off
     // screen, its page waits with it.

@@ -1,5 +1,7 @@
 #include "engine/window_backend.hpp"
 
+#include "engine/letterbox.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -121,7 +123,9 @@ void WindowBackend::translate(const SDL_Event& e, std::vector<RawInput>& out) {
             in.phase = e.type == SDL_MOUSEBUTTONDOWN ? TouchPhase::Began
                      : e.type == SDL_MOUSEBUTTONUP   ? TouchPhase::Ended
                                                      : TouchPhase::Moved;
-            toLogical(px, py, in.x, in.y);
+            // A press in a bar is no touch (and the engine drops the rest of it); a touch
+            // that began on the picture is followed out into the bars.
+            if (!toLogical(px, py, in.x, in.y) && in.phase == TouchPhase::Began) break;
             out.push_back(in);
             break;
         }
@@ -136,9 +140,13 @@ void WindowBackend::translate(const SDL_Event& e, std::vector<RawInput>& out) {
         }
         case SDL_FINGERDOWN:
         case SDL_FINGERUP:
-        case SDL_FINGERMOTION:
+        case SDL_FINGERMOTION: {
+            // Fingers come as fractions of the window.
+            int ww = 1, wh = 1;
+            SDL_GetWindowSize(window_.get(), &ww, &wh);
+            const bool onPicture = toLogical(double{e.tfinger.x} * ww, double{e.tfinger.y} * wh, in.x, in.y);
             if (e.type == SDL_FINGERDOWN) {
-                if (fingerDown_) break;
+                if (fingerDown_ || !onPicture) break;
                 fingerDown_ = true;
                 finger_ = e.tfinger.fingerId;
             } else if (!fingerDown_ || e.tfinger.fingerId != finger_) {
@@ -150,10 +158,9 @@ void WindowBackend::translate(const SDL_Event& e, std::vector<RawInput>& out) {
             in.phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
                      : e.type == SDL_FINGERUP   ? TouchPhase::Ended
                                                 : TouchPhase::Moved;
-            in.x = e.tfinger.x * Display::kWidth;
-            in.y = e.tfinger.y * Display::kHeight;
             out.push_back(in);
             break;
+        }
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (e.key.repeat) break;
@@ -212,11 +219,10 @@ void WindowBackend::share(const std::string&, const std::string& text) {
     if (SDL_SetClipboardText(text.c_str()) != 0) std::printf("cannot put the line on the clipboard: %s\n", SDL_GetError());
 }
 
-void WindowBackend::toLogical(int px, int py, double& x, double& y) const {
+bool WindowBackend::toLogical(double px, double py, double& x, double& y) const {
     int ww = 1, wh = 1;
     SDL_GetWindowSize(window_.get(), &ww, &wh);
-    x = px * Display::kWidth / std::max(1, ww);
-    y = py * Display::kHeight / std::max(1, wh);
+    return outputToLogical(fitPicture(std::max(1, ww), std::max(1, wh)), px, py, x, y);
 }
 
 }  // namespace engine

@@ -30,8 +30,9 @@ protected:
     SDL_Window* window() const { return window_.get(); }
     // One event of the platform's as the engine's inputs; the backends add their own.
     virtual void translate(const SDL_Event& e, std::vector<RawInput>& out);
-    // A point in the window's coordinates as a logical point.
-    void toLogical(int px, int py, double& x, double& y) const;
+    // A point in the window's coordinates as a logical point of the picture, which keeps its
+    // 3:2 shape between bars; false when the point lies in a bar.
+    bool toLogical(double px, double py, double& x, double& y) const;
 
 private:
     // A stick axis as a pair of keys: `held` is -1, 0 or 1, the key pressed now.

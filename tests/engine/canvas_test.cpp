@@ -8,6 +8,7 @@
 
 #include "engine/assets.hpp"
 #include "engine/canvas.hpp"
+#include "engine/letterbox.hpp"
 
 namespace gemwood::testing {
 namespace {
@@ -91,6 +92,53 @@ TEST(Canvas, PiecesDrawTheSamePictureAsWholeCopies) {
         SDL_FreeSurface(viaCanvas);
         SDL_FreeSurface(viaCopies);
     }
+
+TEST(Letterbox, ThePictureKeepsItsShapeAndOnlyItsPointsAreTouches) {
+    struct Case {
+        int w, h;
+        engine::PictureRect picture;
+    };
+    const Case cases[] = {{960, 640, {0, 0, 960, 640}},    {1000, 500, {125, 0, 750, 500}},
+                          {480, 400, {0, 40, 480, 320}},   {1920, 1080, {150, 0, 1620, 1080}},
+                          {959, 640, {0, 0, 959, 639}}};
+    for (const auto& c : cases) EXPECT_EQ(engine::fitPicture(c.w, c.h), c.picture) << c.w << "x" << c.h;
+
+    const engine::PictureRect wide = engine::fitPicture(1000, 500);
+    double x = 0, y = 0;
+    EXPECT_TRUE(engine::outputToLogical(wide, 500, 250, x, y));
+    EXPECT_DOUBLE_EQ(x, 240);
+    EXPECT_DOUBLE_EQ(y, 160);
+    EXPECT_TRUE(engine::outputToLogical(wide, 125, 0, x, y));
+    EXPECT_DOUBLE_EQ(x, 0);
+    EXPECT_FALSE(engine::outputToLogical(wide, 124, 250, x, y)) << "the left bar";
+    EXPECT_LT(x, 0);
+    EXPECT_FALSE(engine::outputToLogical(wide, 875, 250, x, y)) << "the right bar";
+}
+
+TEST(Letterbox, TheBarsTakeTheBackdropsColourAndThePictureIsDrawnBetweenThem) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1000, 500, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    {
+        engine::Assets assets({GEMWOOD_ASSET_DIR});
+        engine::Canvas canvas(renderer, assets);
+        EXPECT_DOUBLE_EQ(canvas.scaleX(), 750.0 / 480);
+        EXPECT_DOUBLE_EQ(canvas.scaleY(), 750.0 / 480);
+        canvas.setBackdrop(engine::Color{10, 20, 30, 255});
+        canvas.clear(engine::Color{0, 0, 0, 255});
+        canvas.fillRect({0, 0, 480, 320}, engine::Color{255, 255, 255, 255}, 1);
+        canvas.fillRect({-100, 0, 0, 320}, engine::Color{255, 0, 0, 255}, 1);  // off the picture: clipped
+        SDL_RenderPresent(renderer);
+    }
+    const auto pixel = [surface](int px, int py) {
+        return static_cast<const Uint32*>(surface->pixels)[py * surface->pitch / 4 + px] & 0xFFFFFFu;
+    };
+    EXPECT_EQ(pixel(10, 250), 0x0A141Eu);
+    EXPECT_EQ(pixel(124, 250), 0x0A141Eu);
+    EXPECT_EQ(pixel(125, 250), 0xFFFFFFu);
+    EXPECT_EQ(pixel(874, 499), 0xFFFFFFu);
+    EXPECT_EQ(pixel(875, 0), 0x0A141Eu);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
 }
 
 TEST(Assets, NamesMapToStoredFiles) {
