@@ -245,6 +245,14 @@ void Display::setOverlay(std::function<void()> draw, std::function<bool(const To
     overlayTouch_ = std::move(touch);
 }
 
+void Display::setOverlayCover(std::function<Node()> cover) { overlayCover_ = std::move(cover); }
+
+double Display::inheritedAlpha(const Slot& s) const {
+    double a = 1;
+    for (const Slot* p = slot(s.parent); p; p = slot(p->parent)) a *= p->alpha;
+    return a;
+}
+
 void Display::origin(const Slot& s, double& ox, double& oy) const {
     ox = 0;
     oy = 0;
@@ -281,7 +289,7 @@ Node Display::focus() const { return Node(const_cast<Display*>(this), focus_); }
 
 bool Display::hitTest(NodeId id, double ox, double oy, const TouchEvent& touch, bool& stopped) {
     Slot* s = slot(id);
-    if (!s || !s->visible) return false;
+    if (!s || !s->visible || id == skip_) return false;
     if (s->kind == NodeKind::Group) {
         const double gx = ox + s->cx, gy = oy + s->cy;
         // The ids go on a scratch stack first, as a listener may add or remove objects; the
@@ -316,8 +324,16 @@ bool Display::deliverTouch(const TouchEvent& touch) {
     if (touch.phase != TouchPhase::Began && overlayTouch_ && overlayTouch_(touch)) return true;
     bool stopped = false;
     hitTest(topLevel_, 0, 0, touch, stopped);
+    const Node cover = overlayCover_ ? overlayCover_() : Node();
+    if (!stopped && cover.shown()) {
+        double ox = 0, oy = 0;
+        origin(*slot(cover.id()), ox, oy);
+        hitTest(cover.id(), ox, oy, touch, stopped);
+    }
     if (!stopped && touch.phase == TouchPhase::Began && overlayTouch_) stopped = overlayTouch_(touch);
+    skip_ = cover.id();
     if (!stopped) hitTest(stage_, 0, 0, touch, stopped);
+    skip_ = NodeId{};
     return stopped;
 }
 
@@ -342,7 +358,7 @@ void Display::advanceAnimations() {
 
 void Display::drawNode(NodeId id, double ox, double oy, double alpha) {
     const Slot* s = slot(id);
-    if (!s || !s->visible) return;
+    if (!s || !s->visible || id == skip_) return;
     const double a = alpha * s->alpha;
     if (s->kind == NodeKind::Group) {
         for (NodeId c : s->children) drawNode(c, ox + s->cx, oy + s->cy, a);
@@ -375,9 +391,18 @@ bool Display::renderPng(Node root, int pixelW, int pixelH, double pixelsPerUnit,
 
 void Display::draw() {
     canvas_.clear(Color{0, 0, 0, 255});
+    const Node cover = overlayCover_ ? overlayCover_() : Node();
+    skip_ = cover.id();
     drawNode(stage_, 0, 0, 1);
+    skip_ = NodeId{};
     canvas_.settle();
     if (overlayDraw_) overlayDraw_();
+    if (cover.shown()) {
+        const Slot& c = *slot(cover.id());
+        double ox = 0, oy = 0;
+        origin(c, ox, oy);
+        drawNode(cover.id(), ox, oy, inheritedAlpha(c));
+    }
     drawNode(topLevel_, 0, 0, 1);
 }
 

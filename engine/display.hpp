@@ -185,6 +185,10 @@ public:
     // stage's. `touch` returns true for a touch it took; it then gets that touch's later
     // phases first, as a focused object would.
     void setOverlay(std::function<void()> draw, std::function<bool(const TouchEvent&)> touch);
+    // An object of the stage shown over the overlay (a button laid over the web popup's
+    // corner): drawn after the overlay rather than with the stage, and offered a touch
+    // before the overlay. `cover` is asked at every draw and touch; an invalid node is none.
+    void setOverlayCover(std::function<Node()> cover);
 
     void draw();
     // Draws `root` alone (shown for the moment, its parent ignored) into a PNG of `pixelW` x
@@ -230,6 +234,10 @@ private:
     std::function<void(NodeId)> releaseHook_;
     std::function<void()> overlayDraw_;
     std::function<bool(const TouchEvent&)> overlayTouch_;
+    std::function<Node()> overlayCover_;
+    NodeId skip_;  // the cover, while the stage is drawn or touched without it
+    // The sum of the groups' origins above `s`, and the product of their alphas.
+    double inheritedAlpha(const Slot& s) const;
 };
 
 }  // namespace engine

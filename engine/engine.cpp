@@ -32,6 +32,7 @@ Engine::Engine(RunOptions options, Assets assets)
             webView_->hold(scenes_ && scenes_->changing());
             return webView_->touch(touch, now());
         });
+    display_->setOverlayCover([this] { return webView_->cover(); });
     device_->random().seed(options_.device.baseSeed);
     app_ = std::make_unique<Context>(*this, kAppOwner, display_->stage());
     if (!options_.record.empty()) {

@@ -469,6 +469,7 @@ struct WebView::Impl {
     double fling = 0;
     std::optional<std::string> clickedUrl;
     bool held = false;
+    Node cover;  // the object laid over the page
 
     Impl(Canvas& c, const Assets& a, Trace& t, OpenUrl open)
         : canvas(c), assets(a), trace(t), openUrl(std::move(open)), container(c, a) {
@@ -589,6 +590,7 @@ void WebView::close() {
     Impl& m = *impl_;
     if (!m.document) return;
     m.dropDocument();
+    m.cover = Node();
     m.trace.emit("webview", [&] { return Json{{"op", "close"}, {"file", m.file}}; });
 }
 
@@ -598,6 +600,8 @@ double WebView::scrollY() const { return impl_->scroll; }
 double WebView::maxScrollY() const { return impl_->maxScroll(); }
 
 void WebView::hold(bool held) { impl_->held = held; }
+void WebView::setCover(Node cover) { impl_->cover = cover; }
+Node WebView::cover() const { return isOpen() && !impl_->held ? impl_->cover : Node(); }
 
 bool WebView::touch(const TouchEvent& touch, Time now) {
     Impl& m = *impl_;

@@ -36,6 +36,10 @@ public:
     // page already open. A page that cannot be read or parsed leaves the popup closed, with
     // one console line: the player sees nothing.
     void open(std::string_view file, const Bounds& rect);
+    // An object of the scene laid over the page (the help screen's button over its corner):
+    // it is drawn above the page and takes the touches there. Forgotten when the page closes.
+    void setCover(Node cover);
+    Node cover() const;
     // Takes the page off the screen and frees its layout, fonts and text rasters; harmless
     // when nothing is open.
     void close();

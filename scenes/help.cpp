@@ -38,6 +38,8 @@ public:
 
         const double top = ctx.device().model() == "iPad" ? kHelpPageTopIPad : kHelpPageTop;
         ctx.webView().open(kHelpPage, {kHelpPageLeft, top, kHelpPageLeft + kHelpPageW, top + kHelpPageH});
+        // The button lies over the page's lower left corner: it is drawn there and takes the touch.
+        ctx.webView().setCover(node);
     }
 };
 

@@ -140,6 +140,24 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  gemwood_popup_hole__sig: 'vdddd',
+  gemwood_popup_hole__deps: ['$gemwoodPopup'],
+  gemwood_popup_hole: function (left, top, right, bottom) {
+    var frame = gemwoodPopup.frame;
+    if (!frame) {
+      return;
+    }
+    if (right <= left || bottom <= top) {
+      frame.style.clipPath = '';
+      return;
+    }
+    // The frame's whole box with the rectangle taken out; a clipped part takes no touches.
+    var w = gemwoodPopup.width, h = gemwoodPopup.height;
+    function pt(x, y) { return x + 'px ' + y + 'px'; }
+    frame.style.clipPath = 'polygon(evenodd, ' + [pt(0, 0), pt(w, 0), pt(w, h), pt(0, h), pt(0, 0),
+      pt(left, top), pt(right, top), pt(right, bottom), pt(left, bottom), pt(left, top)].join(', ') + ')';
+  },
+
   gemwood_set_backdrop__sig: 'viii',
   gemwood_set_backdrop: function (r, g, b) {
     if (typeof document !== 'object') {

@@ -11,6 +11,9 @@ void gemwood_popup_open(const char* html, double left, double top, double width,
 void gemwood_popup_close(void);
 // 0 hides the shown page for a while, 1 shows it again.
 void gemwood_popup_show(int shown);
+// Cuts the rectangle (logical units, relative to the page's frame) out of the frame, for the
+// eye and the touch; an empty one cuts nothing.
+void gemwood_popup_hole(double left, double top, double right, double bottom);
 // The colour of the bars around the game's picture.
 void gemwood_set_backdrop(int r, int g, int b);
 // How far the screen is turned from the device's natural orientation: 0, 90, 180 or 270.

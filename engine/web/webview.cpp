@@ -2,6 +2,8 @@
 // lays the page out, scrolls it under the finger and opens its links in a new tab.
 #include "engine/webview.hpp"
 
+#include <algorithm>
+
 #include "engine/assets.hpp"
 #include "engine/trace.hpp"
 #include "engine/web/page.hpp"
@@ -16,6 +18,8 @@ struct WebView::Impl {
     std::string file;
     Bounds rect;
     bool open = false, held = false, shown = true;
+    Node cover;
+    Bounds hole;  // the part of the frame the cover takes, relative to the frame; empty: none
 };
 
 WebView::WebView(Canvas&, const Assets& assets, Trace& trace, OpenUrl)
@@ -40,6 +44,8 @@ void WebView::close() {
     Impl& m = *impl_;
     if (!m.open) return;
     m.open = false;
+    m.cover = Node();
+    m.hole = Bounds{};
     gemwood_popup_close();
     m.trace.emit("webview", [&] { return Json{{"op", "close"}, {"file", m.file}}; });
 }
@@ -55,7 +61,26 @@ void WebView::hold(bool held) { impl_->held = held; }
 // Touches and the wheel inside the frame go to the page itself, never to the canvas.
 bool WebView::touch(const TouchEvent&, Time) { return false; }
 bool WebView::wheel(double, double, double) { return false; }
-void WebView::update() {}
+void WebView::setCover(Node cover) { impl_->cover = cover; }
+Node WebView::cover() const { return impl_->open && !impl_->held ? impl_->cover : Node(); }
+
+// The page's frame lies over the canvas: where the cover overlaps it, the frame is cut away
+// (for the eye and for the touch), so the cover shows and takes its touches as on the desktop.
+void WebView::update() {
+    Impl& m = *impl_;
+    if (!m.open) return;
+    Bounds hole;
+    if (m.cover.shown()) {
+        const Bounds c = m.cover.bounds();
+        hole = Bounds{std::max(c.left, m.rect.left) - m.rect.left, std::max(c.top, m.rect.top) - m.rect.top,
+                      std::min(c.right, m.rect.right) - m.rect.left, std::min(c.bottom, m.rect.bottom) - m.rect.top};
+        if (hole.right <= hole.left || hole.bottom <= hole.top) hole = Bounds{};
+    }
+    if (hole.left == m.hole.left && hole.top == m.hole.top && hole.right == m.hole.right && hole.bottom == m.hole.bottom)
+        return;
+    m.hole = hole;
+    gemwood_popup_hole(hole.left, hole.top, hole.right, hole.bottom);
+}
 
 // Called for every drawn frame: the frame shows with its scene and waits off screen with it.
 void WebView::draw() {

@@ -118,16 +118,17 @@ TEST(HelpScreen, ADoubleReleaseOfTheMenuButtonBuildsOneReloadScene) {
     EXPECT_FALSE(s.find("scene", {{"name", "gotomainmenu"}, {"op", "ignored"}, {"f", tickOf(2350)}}).is_null());
 }
 
-TEST(HelpScreen, ThePageTakesTheTouchesInItsRectangleAlsoOverTheMenuButton) {
+TEST(HelpScreen, TheMenuButtonLaidOverThePageTakesTheTouchesOnItThePageTheRest) {
     struct Case {
         const char* model;
         double top;        // of the page's rectangle
-        double x, y;       // a tap on the menu button
+        double x, y;       // a tap
         bool leaves;
     };
-    // The button spans x 0..125, y 278..320; the page x 58..447 and 223 high.
-    const Case cases[] = {{"Desktop", 73, 100, 290, false}, {"Desktop", 73, 100, 300, true},
-                          {"iPad", 107, 100, 310, false},   {"iPad", 107, 40, 310, true}};
+    // The button spans x 0..125, y 278..320 and is drawn over the page, x 58..447 and 223 high.
+    const Case cases[] = {{"Desktop", 73, 100, 290, true}, {"Desktop", 73, 100, 300, true},
+                          {"iPad", 107, 100, 310, true},   {"iPad", 107, 40, 310, true},
+                          {"Desktop", 73, 200, 290, false}, {"iPad", 107, 130, 310, false}};
     for (const auto& c : cases) {
         TempDir data;
         Session s;
