@@ -23,7 +23,7 @@ struct WebView::Impl {
 };
 
 WebView::WebView(Canvas&, const Assets& assets, Trace& trace, OpenUrl)
-    : impl_(std::make_unique<Impl>(Impl{assets, trace, {}, {}})) {}
+    : impl_(std::make_unique<Impl>(Impl{assets, trace, {}, {}, false, false, true, {}, {}})) {}
 
 WebView::~WebView() { close(); }
 
