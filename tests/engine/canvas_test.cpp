@@ -92,6 +92,7 @@ TEST(Canvas, PiecesDrawTheSamePictureAsWholeCopies) {
         SDL_FreeSurface(viaCanvas);
         SDL_FreeSurface(viaCopies);
     }
+}
 
 TEST(Letterbox, ThePictureKeepsItsShapeAndOnlyItsPointsAreTouches) {
     struct Case {
