@@ -192,8 +192,13 @@ bool Focus::handleKey(const KeyEvent& key) {
             [[fallthrough]];
         case NavKey::Up:
         case NavKey::Down:
-            // The first key only shows where the focus is.
-            if (wasShown) moveTo(nearest(focused, nav));
+            // The first key only shows where the focus is; with nothing that way, the key goes
+            // on to the screen (the help screen scrolls its page).
+            if (wasShown) {
+                const int next = nearest(focused, nav);
+                if (next < 0) return false;
+                moveTo(next);
+            }
             return true;
         case NavKey::Next:
         case NavKey::Previous: {

@@ -51,7 +51,8 @@ public:
     // Drops everything `owner` registered (a discarded scene).
     void removeAll(Owner owner);
 
-    // A key from the keyboard or a controller; true when the focus used it.
+    // A key from the keyboard or a controller; true when the focus used it (an arrow with no
+    // widget that way is not used).
     bool handleKey(const KeyEvent& key);
     // A touch began: the mark goes until the next key.
     void touched() { markWanted_ = false; }

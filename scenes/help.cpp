@@ -11,6 +11,7 @@ constexpr double kHelpPageLeft = 58, kHelpPageTop = 73, kHelpPageTopIPad = 107;
 constexpr double kHelpPageW = 389, kHelpPageH = 223;
 constexpr std::int64_t kSlideInMs = 1000;
 constexpr double kButtonStartY = 450;  // below the screen before the slide
+constexpr double kKeyScrollNotches = 2;  // a wheel's notches for one press of up or down
 
 class HelpScreen final : public engine::Scene {
 public:
@@ -40,6 +41,13 @@ public:
         ctx.webView().open(kHelpPage, {kHelpPageLeft, top, kHelpPageLeft + kHelpPageW, top + kHelpPageH});
         // The button lies over the page's lower left corner: it is drawn there and takes the touch.
         ctx.webView().setCover(node);
+        // The menu button is the screen's only widget: the up and down keys scroll the page.
+        ctx.addKeyListener("onPageKey", [&ctx](const engine::KeyEvent& k) {
+            if (!k.down) return;
+            const double notches = k.key == "up" || k.key == "pad_up" ? 1 : k.key == "down" || k.key == "pad_down" ? -1 : 0;
+            const engine::Bounds r = ctx.webView().rect();
+            if (notches != 0) ctx.webView().wheel((r.left + r.right) / 2, (r.top + r.bottom) / 2, notches * kKeyScrollNotches);
+        });
     }
 };
 

@@ -129,6 +129,20 @@ TEST(Focus, EscapeAndBGoBackFromEveryScreen) {
     }
 }
 
+TEST(Focus, OnTheHelpScreenUpAndDownScrollThePage) {
+    TempDir data;
+    // The first key shows the mark on the menu button; the button has no neighbour, so the
+    // next ones scroll the page, down twice and back up once.
+    const std::string script = std::string(kToHelp) + at(2300, "key down") + at(2400, "key down") +
+                               at(2500, "key down") + at(2700, "key up") + at(3200, "quit");
+    const auto dumps = playWithDumps(data, script, {71, 80, 94});
+    EXPECT_EQ(dumps[0]["webView"]["scrollY"], 0.0);
+    const double down = dumps[1]["webView"]["scrollY"];
+    EXPECT_GT(down, 0);
+    EXPECT_LT(dumps[2]["webView"]["scrollY"].get<double>(), down);
+    EXPECT_EQ(dumps[2]["focus"]["id"], "menuButton");
+}
+
 TEST(Focus, EscapeOnTheMainMenuAsksWhetherToQuit) {
     {
         TempDir data;
