@@ -48,6 +48,7 @@ struct TraceLine {
         });
     }
     void operator()(const PauseEvent& e) const { trace.emit(e.paused ? "pause" : "resume"); }
+    void operator()(const CountdownEvent&) const { trace.emit("countdown"); }
 };
 
 }  // namespace

@@ -54,8 +54,10 @@ struct ResultsEvent {
 struct PauseEvent {
     bool paused;  // else resumed
 };
+// A paused run was touched and counts 3-2-1 before it goes on (the player's choice).
+struct CountdownEvent {};
 using GameEvent = std::variant<HitEvent, HeartsEvent, CollectEvent, PowerUpEvent, CheckpointEvent, UnlockEvent,
-                               RunEvent, GameOverEvent, ResultsEvent, PauseEvent>;
+                               RunEvent, GameOverEvent, ResultsEvent, PauseEvent, CountdownEvent>;
 
 // The scene's listeners to its rules, subscribed while it is built; publishing calls each
 // in subscription order and allocates nothing.

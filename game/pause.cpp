@@ -10,7 +10,7 @@
 namespace gemwood::game {
 namespace {
 
-// Steps shared by a pause and a suspend; the console line is the pause's own.
+// A count under way ends without resuming (a suspend came).
 void stopCountdown(Game& game) {
     Pause& p = game.pause;
     if (p.countdownLeft == 0) return;
@@ -34,6 +34,7 @@ void showOverlay(Game& game, bool logLevel) {
             if (level < static_cast<std::int64_t>(i) + 1) p.lockMarks[i].show();
 }
 
+// Steps shared by a pause and a suspend; the console line is the pause's own.
 void freeze(Game& game, bool logLevel) {
     auto& ctx = game.ctx;
     game.run.isPlaying = false;
@@ -86,7 +87,7 @@ void startCountdown(Game& game) {
     p.countdownLeft = kCountdownSeconds + 1;
     p.countdown.toFront();
     p.countdown.show();
-    game.ctx.trace().emit("countdown");
+    game.publish(CountdownEvent{});
     countDown(game);
 }
 

@@ -80,7 +80,6 @@ void shareRun(Game& game) {
     const std::string line = shareLine(game);
     game.ctx.trace().emit("share", engine::Json{{"file", file}, {"ok", ok}, {"text", line}});
     if (!ok) return;
-    ++c.shared;
     game.ctx.device().share(file, line);
     game.hud.showNotice(game.ctx, "Score card saved: " + std::filesystem::path(file).filename().string());
 }

@@ -13,10 +13,10 @@ struct Game;
 inline constexpr int kCardPixelW = 1200, kCardPixelH = 630;
 inline constexpr double kCardPixelsPerUnit = 2.5;
 
+// The card's objects, built at the first share of the scene and reused.
 struct ScoreCard {
     engine::Node root;  // "scoreCard", hidden: it is only ever drawn into the picture
     engine::Node scoreText, comboText, difficultyText, characterText;
-    int shared = 0;     // pictures made by this scene
 };
 
 // The one-line text that goes with the picture.

@@ -48,6 +48,7 @@ struct RunSummary {
     std::int64_t checkpoints = 0;
     EndCause endedBy = EndCause::Bunny;
 };
+// Counts `run` into `stats`; every sum stays within what a record file may hold.
 void addRun(GroupStats& stats, const RunSummary& run);
 
 // The stats file's one line: "easy runs=N time=MS score=N longest=MS checkpoints=N bunny=N

@@ -22,7 +22,9 @@ public:
 
     // Opens the panel in the look of `theme` (the theme chosen on the screen).
     void open(std::string_view theme);
+    // Hides the panel; what was changed is written already.
     void close();
+    // While open, the panel takes every touch and the screen's switches rest.
     bool isOpen() const { return open_; }
     // The newest tilt reading, in g: what calibration takes as neutral.
     void onTilt(double readingG) { lastReadingG_ = readingG; }
