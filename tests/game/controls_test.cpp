@@ -19,18 +19,6 @@ constexpr double kCreditsX = 450, kCreditsY = 300;
 
 std::string at(std::int64_t ms, std::string_view command) { return std::to_string(ms) + " " + std::string(command) + "\n"; }
 
-int built(const Session& s, std::string_view scene) {
-    int n = 0;
-    for (const auto& e : s.events("scene")) n += e["op"] == "new" && e["name"] == scene ? 1 : 0;
-    return n;
-}
-
-std::vector<std::string> focusTrail(const Session& s) {
-    std::vector<std::string> ids;
-    for (const auto& e : s.events("focus")) ids.push_back(e["id"]);
-    return ids;
-}
-
 TEST(Buttons, AReleaseActsOnlyForATouchThatBeganOnTheButtonInTheSameScene) {
     struct Case {
         const char* what;

@@ -18,18 +18,6 @@ Session runToResults(const TempDir& data, std::string_view more = "", std::int64
     return play(data, std::string(kTapPlayNow) + std::string(more) + std::to_string(untilMs) + " quit\n");
 }
 
-int built(const Session& s, std::string_view scene) {
-    int n = 0;
-    for (const auto& e : s.events("scene")) n += e["op"] == "new" && e["name"] == scene ? 1 : 0;
-    return n;
-}
-
-std::vector<std::string> focusTrail(const Session& s) {
-    std::vector<std::string> ids;
-    for (const auto& e : s.events("focus")) ids.push_back(e["id"]);
-    return ids;
-}
-
 int writesOf(const Session& s, std::string_view file) {
     int n = 0;
     for (const auto& w : s.events("write")) n += w["file"] == file ? 1 : 0;

@@ -231,4 +231,16 @@ Json object(const Json& dump, std::string_view name) {
     return Json::object();
 }
 
+int built(const Session& s, std::string_view scene) {
+    int n = 0;
+    for (const auto& e : s.events("scene")) n += e["op"] == "new" && e["name"] == scene ? 1 : 0;
+    return n;
+}
+
+std::vector<std::string> focusTrail(const Session& s) {
+    std::vector<std::string> ids;
+    for (const auto& e : s.events("focus")) ids.push_back(e["id"]);
+    return ids;
+}
+
 }  // namespace gemwood::testing

@@ -107,6 +107,11 @@ Json object(const Json& dump, std::string_view name);
 // Whether the dump holds an object of that name.
 bool hasObject(const Json& dump, std::string_view name);
 
+// How many times a session built the scene `scene`.
+int built(const Session& s, std::string_view scene);
+// The ids the focus moved to, in order.
+std::vector<std::string> focusTrail(const Session& s);
+
 // The script line that taps the main menu's play button once it has slid in.
 inline constexpr std::string_view kTapPlayNow = "2700 tap 240 248\n";
 
