@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -406,6 +409,13 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
 }  // namespace
 
 int runGame(int argc, char** argv, const RunHooks& hooks) {
+#ifdef __GLIBC__
+    // Pictures are decoded on helper threads, each with an allocation arena of its own: large
+    // blocks go straight to the system and back when freed, instead of staying in those
+    // arenas as resident memory nobody uses.
+    constexpr int kLargeBlockBytes = 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
+#endif
     // Under a file-size limit a write past it fails with EFBIG, which the value files handle as
     // any failed write; the default action would kill the game mid-save.
     std::signal(SIGXFSZ, SIG_IGN);

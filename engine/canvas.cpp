@@ -2,6 +2,7 @@
 #include "engine/coverage.hpp"
 #include "engine/fonts.hpp"
 #include "engine/letterbox.hpp"
+#include "engine/platform.hpp"
 #include "engine/sdl_handles.hpp"
 #include "engine/string_hash.hpp"
 
@@ -11,9 +12,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +43,8 @@ Uint8 alphaByte(double alpha) {
 constexpr int kPiecesFromPixels = 128 * 128;
 // The side of the tiles a large picture is classed in, in its pixels.
 constexpr int kCoverageTilePx = 16;
+// Threads that decode the pictures a scene asked for at once (a browser has the page's one).
+constexpr unsigned kMaxDecodeThreads = 4;
 
 }  // namespace
 
@@ -57,6 +64,15 @@ struct Canvas::Impl {
         std::vector<Piece> pieces;  // what is worth drawing, by coverage
     };
     std::vector<Shape> shapes;  // by texture
+    // A picture asked for and not yet decoded: its texture is made by the next finishLoads.
+    struct Load {
+        std::string path;
+        int id = 0;
+        SurfacePtr surface;
+        Shape shape;
+        std::string error;
+    };
+    std::vector<Load> loads;
     // A clear waits for the first drawing: a full-screen opaque picture makes it needless.
     bool clearPending = false;
     Color clearColor;
@@ -196,6 +212,96 @@ struct Canvas::Impl {
         fonts.emplace(std::pair{px, outlinePx}, FontPtr(f));
         return f;
     }
+    // Reads, converts and classes one picture; safe on any thread.
+    static void decode(Load& load) {
+        SurfacePtr loaded(IMG_Load(load.path.c_str()));
+        if (!loaded) {
+            load.error = "cannot load image " + load.path + ": " + IMG_GetError();
+            return;
+        }
+        load.surface.reset(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+        if (!load.surface) {
+            load.error = "cannot convert image " + load.path + ": " + SDL_GetError();
+            return;
+        }
+        // What is opaque is copied rather than blended when drawn at full alpha, and what is
+        // transparent not drawn at all: for the full-screen art that is most of a frame's cost.
+        const SDL_Surface& s = *load.surface;
+        const std::span<const std::uint32_t> pixels(static_cast<const std::uint32_t*>(s.pixels),
+                                                    static_cast<std::size_t>(s.h) * static_cast<std::size_t>(s.pitch / 4));
+        const int tile = s.w * s.h >= kPiecesFromPixels ? kCoverageTilePx : std::max(s.w, s.h);
+        load.shape = Shape{s.w, s.h, splitByCoverage(pixels, s.w, s.h, s.pitch / 4, tile)};
+    }
+
+    void finishLoads() {
+        if (loads.empty()) return;
+        std::vector<Load> batch = std::move(loads);
+        loads.clear();
+        // The decoding on several threads, a few pictures ahead of the textures, which belong
+        // to the renderer's thread and are made in the order asked for; each decoded picture
+        // is let go as soon as its texture holds it.
+        const unsigned threads = kInBrowser ? 0u : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDecodeThreads);
+        const std::size_t ahead = 2 * std::max(threads, 1u);
+        std::mutex m;
+        std::condition_variable changed;
+        std::vector<char> decoded(batch.size(), 0);
+        std::size_t next = 0, made = 0;
+        auto work = [&] {
+            for (;;) {
+                std::size_t i = 0;
+                {
+                    std::unique_lock lock(m);
+                    changed.wait(lock, [&] { return next >= batch.size() || next < made + ahead; });
+                    if (next >= batch.size()) return;
+                    i = next++;
+                }
+                decode(batch[i]);
+                {
+                    std::lock_guard lock(m);
+                    decoded[i] = 1;
+                }
+                changed.notify_all();
+            }
+        };
+        std::vector<std::jthread> helpers;
+        for (unsigned k = 0; k < threads && k < batch.size(); ++k) helpers.emplace_back(work);
+        // Whatever happens to a picture, the helpers are let finish before `batch` goes.
+        struct Release {
+            std::mutex& m;
+            std::condition_variable& changed;
+            std::size_t& made;
+            std::size_t total;
+            ~Release() {
+                {
+                    std::lock_guard lock(m);
+                    made = total;
+                }
+                changed.notify_all();
+            }
+        } release{m, changed, made, batch.size()};
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            Load& load = batch[i];
+            if (helpers.empty()) decode(load);
+            else {
+                std::unique_lock lock(m);
+                changed.wait(lock, [&] { return decoded[i] != 0; });
+            }
+            if (!load.error.empty()) throw AssetError(load.error);
+            SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, load.surface.get());
+            if (!t) throw AssetError("cannot load image " + load.path + ": " + SDL_GetError());
+            load.surface.reset();
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+            textures[static_cast<std::size_t>(load.id)].reset(t);
+            shapes[static_cast<std::size_t>(load.id)] = std::move(load.shape);
+            {
+                std::lock_guard lock(m);
+                made = i + 1;
+            }
+            changed.notify_all();
+        }
+    }
+
     TexturePtr rasterise(TTF_Font* f, std::string_view text) {
         cString.assign(text);
         SurfacePtr surface(TTF_RenderUTF8_Blended(f, cString.c_str(), SDL_Color{255, 255, 255, 255}));
@@ -253,27 +359,15 @@ int Canvas::texture(std::string_view file) {
 
 int Canvas::loadTexture(const std::string& path) {
     if (auto it = impl_->textureByFile.find(path); it != impl_->textureByFile.end()) return it->second;
-    SurfacePtr loaded(IMG_Load(path.c_str()));
-    if (!loaded) throw AssetError("cannot load image " + path + ": " + IMG_GetError());
-    SurfacePtr surface(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-    if (!surface) throw AssetError("cannot convert image " + path + ": " + SDL_GetError());
-    // What is opaque is copied rather than blended when drawn at full alpha, and what is
-    // transparent not drawn at all: for the full-screen art that is most of a frame's cost.
-    Impl::Shape shape{surface->w, surface->h, {}};
-    const std::span<const std::uint32_t> pixels(static_cast<const std::uint32_t*>(surface->pixels),
-                                                static_cast<std::size_t>(surface->h) * static_cast<std::size_t>(surface->pitch / 4));
-    const int tile = surface->w * surface->h >= kPiecesFromPixels ? kCoverageTilePx : std::max(surface->w, surface->h);
-    shape.pieces = splitByCoverage(pixels, surface->w, surface->h, surface->pitch / 4, tile);
-    SDL_Texture* t = SDL_CreateTextureFromSurface(impl_->renderer, surface.get());
-    if (!t) throw AssetError("cannot load image " + path + ": " + SDL_GetError());
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    impl_->textures.emplace_back(t);
-    impl_->shapes.push_back(std::move(shape));
-    const int id = static_cast<int>(impl_->textures.size()) - 1;
+    const int id = static_cast<int>(impl_->textures.size());
+    impl_->textures.emplace_back();
+    impl_->shapes.emplace_back();
+    impl_->loads.push_back(Impl::Load{path, id, {}, {}, {}});
     impl_->textureByFile.emplace(path, id);
     return id;
 }
+
+void Canvas::finishLoads() { impl_->finishLoads(); }
 
 void Canvas::measureText(std::string_view text, double fontSize, double& w, double& h) {
     // Measured at the logical size, so that layout is the same at every window size.
@@ -287,6 +381,7 @@ void Canvas::measureText(std::string_view text, double fontSize, double& w, doub
 }
 
 void Canvas::clear(Color c) {
+    impl_->finishLoads();
     impl_->clearPending = true;
     impl_->clearColor = c;
 }
@@ -295,7 +390,9 @@ void Canvas::settle() { impl_->settleClear(nullptr); }
 
 void Canvas::drawTexture(int texture, const Bounds& rect, double alpha) {
     if (texture < 0 || texture >= static_cast<int>(impl_->textures.size())) return;
+    impl_->finishLoads();
     SDL_Texture* t = impl_->textures[static_cast<std::size_t>(texture)].get();
+    if (!t) return;
     const Impl::Shape& shape = impl_->shapes[static_cast<std::size_t>(texture)];
     const Uint8 a = alphaByte(alpha);
     const SDL_FRect dst = toPixels(rect, scaleX(), scaleY());

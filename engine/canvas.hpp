@@ -34,8 +34,13 @@ public:
     void updateOutputSize();
     void setBackdrop(Color color);
 
-    // Loads (once) the texture for an image asset; throws AssetError.
+    // The texture for an image asset, loaded once; throws AssetError when there is no such
+    // file. The pictures asked for are decoded together by the next finishLoads (or the
+    // next drawing), on several threads.
     int texture(std::string_view file);
+    // Decodes every picture asked for since the last call; throws AssetError for the first
+    // one that cannot be read.
+    void finishLoads();
 
     // Logical width and height of a one-line text at `fontSize`.
     void measureText(std::string_view text, double fontSize, double& w, double& h);
@@ -75,7 +80,7 @@ public:
     SDL_Renderer* renderer() const;
 
 private:
-    // Loads the file at `path` once, by its path.
+    // The texture of the file at `path`, one per path; decoded by finishLoads.
     int loadTexture(const std::string& path);
     struct Impl;
     std::unique_ptr<Impl> impl_;

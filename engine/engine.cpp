@@ -156,6 +156,9 @@ void Engine::runTick(const std::function<void(Engine&)>* startup, bool present) 
     focus_->update(tick_);
     // 6. Physics: positions in, one step, overlap reports out.
     physics_->step(1.0 / Time::kTicksPerSecond);
+    // The pictures the tick asked for are decoded together, drawn or not, so that a bad
+    // file stops the start in every mode.
+    canvas_->finishLoads();
     // 7. Draw: every tick in a window; headless only when a picture is due.
     const bool pictureDue = !pendingScreenshots_.empty() || (options_.profile && options_.profile->drawEveryFrame);
     const bool presentNow = present && !options_.headless;

@@ -253,11 +253,19 @@ TEST(BadAssets, AMissingOrDamagedAssetStopsTheStartWithItsName) {
         if (c.truncateTo) game.truncate(c.asset, *c.truncateTo);
         else game.remove(c.asset);
         TempDir data;
-        const Session s =
-            runProgram(game.binary(), {"--headless", "--no-ads", "--frames", "30", "--data-dir", data.path().string()});
+        const std::string trace = (data.path() / "trace.jsonl").string();
+        const Session s = runProgram(game.binary(), {"--headless", "--no-ads", "--frames", "30", "--data-dir",
+                                                     (data.path() / "data").string(), "--trace", trace});
         EXPECT_EQ(s.status, 1) << s.err;
         EXPECT_NE(s.err.find(c.asset), std::string::npos) << s.err;
-        EXPECT_EQ(s.out.find("building the main menu"), std::string::npos) << "the start went on";
+        // Sounds stop the build where they are loaded; the pictures a tick asked for are
+        // decoded together at its end. Either way the first tick is the last.
+        if (!std::string_view(c.asset).ends_with(".png")) {
+            EXPECT_EQ(s.out.find("building the main menu"), std::string::npos) << "the start went on";
+        }
+        std::ifstream lines(trace);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_EQ(line.find("\"f\":0,"), line.find("\"f\":")) << "the start went on: " << line;
     }
     // The untouched copy itself starts.
     const GameCopy game;
