@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <map>
+#include <system_error>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -263,22 +264,28 @@ struct Canvas::Impl {
                 changed.notify_all();
             }
         };
-        std::vector<std::jthread> helpers;
-        for (unsigned k = 0; k < threads && k < batch.size(); ++k) helpers.emplace_back(work);
+        std::vector<std::thread> helpers;
         // Whatever happens to a picture, the helpers are let finish before `batch` goes.
         struct Release {
             std::mutex& m;
             std::condition_variable& changed;
-            std::size_t& made;
+            std::size_t& next;
             std::size_t total;
+            std::vector<std::thread>& helpers;
             ~Release() {
                 {
                     std::lock_guard lock(m);
-                    made = total;
+                    next = total;  // nothing more is started
                 }
                 changed.notify_all();
+                for (std::thread& t : helpers) t.join();
             }
-        } release{m, changed, made, batch.size()};
+        } release{m, changed, next, batch.size(), helpers};
+        try {
+            for (unsigned k = 0; k < threads && k < batch.size(); ++k) helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Fewer helpers than asked for (none: the decoding is all done here).
+        }
         for (std::size_t i = 0; i < batch.size(); ++i) {
             Load& load = batch[i];
             if (helpers.empty()) decode(load);
