@@ -331,7 +331,9 @@ int main(int argc, char** argv) {
     cli.add_option("--window-seconds", windowSeconds, "Seconds of play and of the bare loop in each measurement");
     cli.add_option("--window-rounds", windowRounds, "Measurements of each, per renderer (the median counts)");
     bool windowOnly = false;
-    cli.add_flag("--window-only", windowOnly, "Only the window's figures");
+    cli.add_flag("--window-only", windowOnly, "Only the window's figures (and the browser's, with --web)");
+    std::string webDir;
+    cli.add_option("--web", webDir, "Also measure the web build in this folder (./build.sh web makes build-web) in headless Chromium");
     CLI11_PARSE(cli, argc, argv);
     const std::string exe = argv[0];
     // A real window needs a display: without one the benchmark starts again under a virtual one.
@@ -450,6 +452,23 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &usage);
     const double peakRssMib = static_cast<double>(usage.ru_maxrss) / 1024.0;
 
+    // The browser: bench/web.mjs serves the build and plays it in headless Chromium.
+    nlohmann::json web;
+    if (!webDir.empty()) {
+        const std::string command = "node '" GEMWOOD_SOURCE_DIR "/bench/web.mjs' --dir '" + webDir + "'";
+        std::string output;
+        if (std::FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[4096];
+            while (std::fgets(buffer, sizeof buffer, pipe)) output = buffer;  // the last line
+            if (pclose(pipe) != 0) output.clear();
+        }
+        web = nlohmann::json::parse(output, nullptr, false);
+        if (!web.is_object()) {
+            std::fprintf(stderr, "gemwood-bench: the browser's figures failed (%s)\n", command.c_str());
+            web = nlohmann::json::object();
+        }
+    }
+
     // The window last, so that its libraries count in no figure above.
     double softwareRatio = 0, glRatio = 0, softwareGame = 0, softwareFloor = 0, glGame = 0, glFloor = 0;
     if (window) {
@@ -468,6 +487,14 @@ int main(int argc, char** argv) {
     std::printf("%-18s %12.1f   < 150 ms\n", "startup_ms", startupMs);
     std::printf("%-18s %12.1f   < 30 ms\n", "rebuild_ms", rebuildMs);
     std::printf("%-18s %12.1f   < 64 MiB\n", "peak_rss_mib", peakRssMib);
+    auto webFigure = [&web](const char* key) { return web.value(key, 0.0); };
+    if (!web.empty()) {
+        std::printf("%-18s %12.0f   <= 1500 ms, first visit\n", "web_first_frame_ms", webFigure("first_frame_ms"));
+        std::printf("%-18s %12.0f   <= 500 ms, from the offline cache\n", "web_cached_first_frame_ms",
+                    webFigure("cached_first_frame_ms"));
+        std::printf("%-18s %12.2f   <= 8 ms, a frame's ticks and drawing\n", "web_frame_ms_p99", webFigure("frame_ms_p99"));
+        std::printf("%-18s %12.2f   <= 4 MiB compressed\n", "web_download_mib", webFigure("download_mib"));
+    }
     if (window) {
         std::printf("%-18s %12.2f   <= 1.3 (play %.0f %% of a core, bare present loop %.0f %%)\n",
                     "window_cpu_vs_floor_software", softwareRatio, softwareGame * 100, softwareFloor * 100);
@@ -481,6 +508,12 @@ int main(int argc, char** argv) {
                                    {"draw_vs_floor", drawVsFloor}, {"allocs_per_frame", allocsPerFrame},
                                    {"startup_ms", startupMs},      {"rebuild_ms", rebuildMs},
                                    {"peak_rss_mib", peakRssMib}};
+        if (!web.empty()) {
+            out["web_first_frame_ms"] = webFigure("first_frame_ms");
+            out["web_cached_first_frame_ms"] = webFigure("cached_first_frame_ms");
+            out["web_frame_ms_p99"] = webFigure("frame_ms_p99");
+            out["web_download_mib"] = webFigure("download_mib");
+        }
         if (window) {
             out["window_cpu_vs_floor_software"] = softwareRatio;
             out["window_cpu_vs_floor_gl"] = glRatio;

@@ -214,6 +214,17 @@ mergeInto(LibraryManager.library, {
     return window.matchMedia('(orientation: portrait) and (pointer: coarse)').matches ? 1 : 0;
   },
 
+  gemwood_frame_drawn__sig: 'vd',
+  gemwood_frame_drawn: function (workMs) {
+    var times = Module.gemwoodFrameMs || (Module.gemwoodFrameMs = []);
+    if (times.length === 0) {
+      performance.mark('gemwood-first-frame');
+    }
+    if (times.length < 1000000) {
+      times.push(workMs);
+    }
+  },
+
   gemwood_exit__sig: 'vi',
   gemwood_exit: function (status) {
     console.log('gemwood-exit ' + status);

@@ -144,6 +144,7 @@ void Engine::runInBrowser(const std::function<void(Engine&)>& startup, std::func
         endInBrowser();
         return;
     }
+    gemwood_frame_drawn(emscripten_get_now() - browserStartMs_);
     emscripten_set_main_loop_arg([](void* engine) { static_cast<Engine*>(engine)->browserFrame(); }, this, 0, 0);
 }
 
@@ -173,11 +174,14 @@ void Engine::runDueTicks() {
         browserStartMs_ += behind;
         elapsed -= behind;
     }
+    bool drew = false;
     for (int ran = 0; ran < kMaxTicksPerFrame && Time::ofTick(tick_).ms() <= elapsed; ++ran) {
         // Only the last tick of the frame is drawn: the page shows one picture a frame.
         const bool last = ran + 1 == kMaxTicksPerFrame || Time::ofTick(tick_ + 1).ms() > elapsed;
         if (!step(nullptr, last)) return endInBrowser();
+        drew = drew || last;
     }
+    if (drew) gemwood_frame_drawn(emscripten_get_now() - frameStart);
 }
 
 void Engine::endInBrowser() {

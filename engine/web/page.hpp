@@ -28,6 +28,10 @@ void gemwood_keep_awake(int awake);
 // `text` to the browser's share sheet where it can share files, else downloads the picture
 // and copies the line to the clipboard.
 void gemwood_share(const char* file, const char* text);
+// A frame's ticks and their drawing took `workMs`; the first call marks the first drawn frame
+// ("gemwood-first-frame" in the page's performance timeline). Kept for whoever measures the
+// page, in Module.gemwoodFrameMs.
+void gemwood_frame_drawn(double workMs);
 // Tells the page the game has quit with `status`.
 void gemwood_exit(int status);
 }
