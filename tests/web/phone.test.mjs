@@ -382,6 +382,11 @@ test('the help page shows over the canvas and goes with its menu button', async 
   const onTop = await game.page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.id,
     { x: box.x + box.width / 2, y: box.y + box.height / 2 });
   assert.equal(onTop, 'gemwood-popup', 'the help page lies over the canvas');
+  // The menu button, once slid in, lies over the page's lower left corner: there the frame is
+  // cut away, so the button shows and takes the touch, as on the desktop.
+  const corner = await game.toPage(100, 290);
+  await game.page.waitForFunction(({ x, y }) => document.elementFromPoint(x, y)?.id === 'canvas', { timeout: 5_000 },
+    corner);
 
   const heading = /<h1[^>]*>([\s\S]*?)<\/h1>/i.exec(readFileSync(path.join(repoRoot, 'assets/help.html'), 'utf8'));
   const text = await (await frameHandle.contentFrame()).evaluate(() => document.body.innerText);
