@@ -55,6 +55,16 @@ bool ImageButton::isActive() const {
     return it != widgets_->buttons_.end() && it->second.isActive;
 }
 
+Node newFramedBoard(Display& display, Node parent, double left, double top, double w, double h, double radius,
+                    const BoardColors& colors) {
+    constexpr double kRimInset = 2, kFaceInset = 7;
+    display.newRoundedRect(parent, left, top, w, h, radius, colors.outline);
+    display.newRoundedRect(parent, left + kRimInset, top + kRimInset, w - 2 * kRimInset, h - 2 * kRimInset,
+                           radius - kRimInset, colors.rim);
+    return display.newRoundedRect(parent, left + kFaceInset, top + kFaceInset, w - 2 * kFaceInset, h - 2 * kFaceInset,
+                                  radius - 6, colors.face);
+}
+
 void ImageButton::setActive(bool active) {
     if (!widgets_) return;
     auto it = widgets_->buttons_.find(keyOf(node_.id()));

@@ -42,6 +42,15 @@ private:
     Node node_;
 };
 
+// The colours of a framed board: a dark outline, a rim inside it, and the face.
+struct BoardColors {
+    Color outline, rim, face;
+};
+// A framed board in `parent` at (left, top, w, h) with corners of `radius`: the outline, a rim
+// 2 inside it and the face 7 inside it. Returns the face.
+Node newFramedBoard(Display& display, Node parent, double left, double top, double w, double h, double radius,
+                    const BoardColors& colors);
+
 // The answer of an alert: the action "clicked" with the button counted from 1, or
 // "cancelled" when it was dismissed without a button.
 struct AlertEvent {

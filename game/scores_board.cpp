@@ -76,9 +76,7 @@ void build(Game& game) {
     b.root.setName("scoresBoard");
     b.shade = d.newRect(b.root, 0, 0, 480, 320, kShade);
     b.shade.setTouchListener([](const engine::TouchEvent&) { return true; });  // nothing beneath
-    d.newRoundedRect(b.root, kPanelLeft, kPanelTop, kPanelW, kPanelH, 14, kOutline);
-    d.newRoundedRect(b.root, kPanelLeft + 2, kPanelTop + 2, kPanelW - 4, kPanelH - 4, 12, kWood);
-    d.newRoundedRect(b.root, kPanelLeft + 7, kPanelTop + 7, kPanelW - 14, kPanelH - 14, 8, kFace);
+    engine::newFramedBoard(d, b.root, kPanelLeft, kPanelTop, kPanelW, kPanelH, 14, {kOutline, kWood, kFace});
     Node title = text(game, b.root, "SCORES", kTitleSize, kTitleColor, "scoresBoard.title");
     title.setRef(RefPoint::LeftCenter);
     title.setPosition(kLabelX, kTitleY);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/widgets.hpp"
 #include "storage/catalog.hpp"
 
 namespace gemwood::scenes {
@@ -67,9 +68,7 @@ MoreOptions::MoreOptions(engine::Context& ctx, storage::ValueFiles& values, std:
     root_.setName("moreOptions");
     Node shade = d.newRect(root_, 0, 0, 480, 320, kShade);
     shade.setTouchListener([](const engine::TouchEvent&) { return true; });  // the screen beneath rests
-    d.newRoundedRect(root_, kPanelLeft, kPanelTop, kPanelW, kPanelH, 16, kOutline);
-    d.newRoundedRect(root_, kPanelLeft + 2, kPanelTop + 2, kPanelW - 4, kPanelH - 4, 14, kWood);
-    face_ = d.newRoundedRect(root_, kPanelLeft + 7, kPanelTop + 7, kPanelW - 14, kPanelH - 14, 10, kInk);
+    face_ = engine::newFramedBoard(d, root_, kPanelLeft, kPanelTop, kPanelW, kPanelH, 16, {kOutline, kWood, kInk});
     Node title = halfText(ctx, root_, "MORE OPTIONS", kTitleSize);
     writing_.push_back(title);
     title.setName("moreOptionsTitle");
