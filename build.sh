@@ -17,7 +17,7 @@ PACKAGES=(
     librsvg2-bin lame appstream desktop-file-utils
     clang libclang-rt-14-dev
     emscripten dpkg-dev chromium
-    xvfb xauth
+    xvfb xauth pngquant
 )
 
 install_missing() {

@@ -155,13 +155,10 @@ double barePhysicsStepMs(int steps) {
     return msSince(start) / steps;
 }
 
-// Replays a captured draw list with plain SDL calls on the same renderer and textures.
+// Replays a captured draw list (its clear included) with plain SDL calls on the same
+// renderer and textures.
 double replayDrawList(SDL_Renderer* renderer, const std::vector<engine::DrawOp>& list) {
     const auto start = Clock::now();
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     for (const auto& op : list) {
         const SDL_FRect dst{op.x, op.y, op.w, op.h};
         if (op.texture) {
@@ -172,6 +169,7 @@ double replayDrawList(SDL_Renderer* renderer, const std::vector<engine::DrawOp>&
             SDL_SetTextureAlphaMod(t, op.a);
             SDL_RenderCopyF(renderer, t, op.src.w > 0 ? &src : nullptr, &dst);
         } else {
+            SDL_SetRenderDrawBlendMode(renderer, op.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(renderer, op.r, op.g, op.b, op.a);
             SDL_RenderFillRectF(renderer, &dst);
         }

@@ -23,16 +23,22 @@ add_subdirectory(app)
 # help page and the labels' font.
 find_file(GEMWOOD_LABEL_FONT LiberationSans-Bold.ttf PATHS /usr/share/fonts/truetype/liberation2 NO_DEFAULT_PATH
           NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-file(GLOB packed_assets CONFIGURE_DEPENDS "${GEMWOOD_PREBUILT_ASSETS}/*@2x.png" "${GEMWOOD_PREBUILT_ASSETS}/*.wav"
-     "${GEMWOOD_PREBUILT_ASSETS}/*.mp3" "${GEMWOOD_PREBUILT_ASSETS}/*.html")
+file(GLOB packed_art CONFIGURE_DEPENDS "${GEMWOOD_PREBUILT_ASSETS}/*@2x.png")
+file(GLOB packed_assets CONFIGURE_DEPENDS "${GEMWOOD_PREBUILT_ASSETS}/*.wav" "${GEMWOOD_PREBUILT_ASSETS}/*.mp3"
+     "${GEMWOOD_PREBUILT_ASSETS}/*.html")
+# The art goes through pngquant (./build.sh installs it), which roughly halves it.
+find_program(GEMWOOD_PNGQUANT pngquant NO_CMAKE_FIND_ROOT_PATH)
 set(package_dir "${CMAKE_BINARY_DIR}/package")
 set(package_stamp "${CMAKE_BINARY_DIR}/package.stamp")
 add_custom_command(OUTPUT "${package_stamp}"
     COMMAND ${CMAKE_COMMAND} -E rm -rf "${package_dir}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${package_dir}"
     COMMAND ${CMAKE_COMMAND} -E copy ${packed_assets} "${GEMWOOD_LABEL_FONT}" "${package_dir}"
+    COMMAND ${CMAKE_COMMAND} "-DOUT=${package_dir}" "-DPNGQUANT=${GEMWOOD_PNGQUANT}" "-DFILES=${packed_art}"
+            -P "${PROJECT_SOURCE_DIR}/tools/web/pack-art.cmake"
     COMMAND ${CMAKE_COMMAND} -E touch "${package_stamp}"
-    DEPENDS ${packed_assets} "${GEMWOOD_LABEL_FONT}" VERBATIM)
+    DEPENDS ${packed_art} ${packed_assets} "${GEMWOOD_LABEL_FONT}" "${PROJECT_SOURCE_DIR}/tools/web/pack-art.cmake"
+    VERBATIM)
 add_custom_target(web-package DEPENDS "${package_stamp}")
 
 add_executable(gemwood ${PROJECT_SOURCE_DIR}/app/web_main.cpp)

@@ -122,6 +122,9 @@ struct Canvas::Impl {
             const SDL_Rect whole{0, 0, pic.w, pic.h};
             if (bars) SDL_RenderFillRect(renderer, &whole);
             else SDL_RenderClear(renderer);
+            if (drawList)
+                drawList->push_back(DrawOp{nullptr, 0, 0, width(), height(), clearColor.r, clearColor.g, clearColor.b,
+                                           clearColor.a, false, {}});
         }
         // The fill that asked for the clear blends.
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
