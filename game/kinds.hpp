@@ -70,12 +70,17 @@ inline constexpr bool themeArtInRange() {
 }
 static_assert(themeArtInRange(), "a theme names an art column the art tables do not have");
 // A theme the game does not know (a hand-edited file) looks like the classic one, silently.
-inline constexpr Theme kUnknownTheme = [] {
-    Theme theme = kThemes.front();
-    theme.name = "";
-    theme.music.reset();
-    return theme;
-}();
+inline constexpr Theme kUnknownTheme{"",
+                                     kThemes[0].art,
+                                     kThemes[0].background,
+                                     kThemes[0].treesLeft,
+                                     kThemes[0].treesRight,
+                                     kThemes[0].grass,
+                                     kThemes[0].gemFrames,
+                                     kThemes[0].star,
+                                     kThemes[0].backdrop,
+                                     kThemes[0].bestLabel,
+                                     std::nullopt};
 const Theme& themeFor(std::string_view name);
 
 // A character: its two running frames and drawn size in each art column, and its body.
