@@ -474,29 +474,29 @@ int main(int argc, char** argv) {
         glRatio = windowCpuRatio(exe, "opengl", windowSeconds, windowRounds, glGame, glFloor);
     }
 
-    std::printf("%-18s %12s   %s\n", "figure", "value", "goal");
-    std::printf("%-18s %12.0f   >= 50000 frames/s\n", "sim_fps", simFps);
-    std::printf("%-18s %12.2f   <= 4 (bare Box2D step %.4f ms)\n", "sim_vs_physics", simVsPhysics, stepMs);
-    std::printf("%-18s %12.3f   < 4 ms at 960x640, software\n", "draw_ms_median", drawMedian);
-    std::printf("%-18s %12.3f\n", "draw_ms_p99", drawP99);
-    std::printf("%-18s %12.2f   <= 1.2 (same draw list, plain SDL)\n", "draw_vs_floor", drawVsFloor);
-    std::printf("%-18s %12.3f   0 in steady play\n", "allocs_per_frame", allocsPerFrame);
-    std::printf("%-18s %12.3f   (menus, results and scene builds, for reference)\n", "  other frames", allocsPerOtherFrame);
-    std::printf("%-18s %12.1f   < 150 ms\n", "startup_ms", startupMs);
-    std::printf("%-18s %12.1f   < 30 ms\n", "rebuild_ms", rebuildMs);
-    std::printf("%-18s %12.1f   < 64 MiB\n", "peak_rss_mib", peakRssMib);
+    std::printf("%-28s %12s   %s\n", "figure", "value", "goal");
+    std::printf("%-28s %12.0f   >= 50000 frames/s\n", "sim_fps", simFps);
+    std::printf("%-28s %12.2f   <= 4 (bare Box2D step %.4f ms)\n", "sim_vs_physics", simVsPhysics, stepMs);
+    std::printf("%-28s %12.3f   < 4 ms at 960x640, software\n", "draw_ms_median", drawMedian);
+    std::printf("%-28s %12.3f\n", "draw_ms_p99", drawP99);
+    std::printf("%-28s %12.2f   <= 1.2 (same draw list, plain SDL)\n", "draw_vs_floor", drawVsFloor);
+    std::printf("%-28s %12.3f   0 in steady play\n", "allocs_per_frame", allocsPerFrame);
+    std::printf("%-28s %12.3f   (menus, results and scene builds, for reference)\n", "  other frames", allocsPerOtherFrame);
+    std::printf("%-28s %12.1f   <= 80 ms\n", "startup_ms", startupMs);
+    std::printf("%-28s %12.1f   <= 15 ms\n", "rebuild_ms", rebuildMs);
+    std::printf("%-28s %12.1f   <= 48 MiB\n", "peak_rss_mib", peakRssMib);
     auto webFigure = [&web](const char* key) { return web.value(key, 0.0); };
     if (!web.empty()) {
-        std::printf("%-18s %12.0f   <= 1500 ms, first visit\n", "web_first_frame_ms", webFigure("first_frame_ms"));
-        std::printf("%-18s %12.0f   <= 500 ms, from the offline cache\n", "web_cached_first_frame_ms",
+        std::printf("%-28s %12.0f   <= 1500 ms, first visit\n", "web_first_frame_ms", webFigure("first_frame_ms"));
+        std::printf("%-28s %12.0f   <= 500 ms, from the offline cache\n", "web_cached_first_frame_ms",
                     webFigure("cached_first_frame_ms"));
-        std::printf("%-18s %12.2f   <= 8 ms, a frame's ticks and drawing\n", "web_frame_ms_p99", webFigure("frame_ms_p99"));
-        std::printf("%-18s %12.2f   <= 4 MiB compressed\n", "web_download_mib", webFigure("download_mib"));
+        std::printf("%-28s %12.2f   <= 8 ms, a frame's ticks and drawing\n", "web_frame_ms_p99", webFigure("frame_ms_p99"));
+        std::printf("%-28s %12.2f   <= 4 MiB compressed\n", "web_download_mib", webFigure("download_mib"));
     }
     if (window) {
-        std::printf("%-18s %12.2f   <= 1.3 (play %.0f %% of a core, bare present loop %.0f %%)\n",
+        std::printf("%-28s %12.2f   <= 1.3 (play %.0f %% of a core, bare present loop %.0f %%)\n",
                     "window_cpu_vs_floor_software", softwareRatio, softwareGame * 100, softwareFloor * 100);
-        std::printf("%-18s %12.2f   <= 1.5 (play %.0f %% of a core, bare present loop %.0f %%)\n",
+        std::printf("%-28s %12.2f   <= 1.5 (play %.0f %% of a core, bare present loop %.0f %%)\n",
                     "window_cpu_vs_floor_gl", glRatio, glGame * 100, glFloor * 100);
     }
 
