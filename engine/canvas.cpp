@@ -36,6 +36,14 @@ SDL_FRect toPixels(const Bounds& r, double sx, double sy) {
                      static_cast<float>((r.right - r.left) * sx), static_cast<float>((r.bottom - r.top) * sy)};
 }
 
+// Reads the renderer's current target, `w` x `h` pixels, and writes it as a PNG file.
+bool saveTargetAsPng(SDL_Renderer* renderer, int w, int h, const std::string& file) {
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    return surface &&
+           SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) == 0 &&
+           IMG_SavePNG(surface.get(), file.c_str()) == 0;
+}
+
 Uint8 alphaByte(double alpha) {
     return static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255.0));
 }
@@ -518,9 +526,8 @@ bool Canvas::renderPng(int pixelW, int pixelH, double pixelsPerUnit, const std::
                        const std::string& file) {
     SDL_Renderer* r = impl_->renderer;
     TexturePtr target(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pixelW, pixelH));
-    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, pixelW, pixelH, 32, SDL_PIXELFORMAT_ARGB8888));
     SDL_Texture* screen = SDL_GetRenderTarget(r);
-    if (!target || !surface || SDL_SetRenderTarget(r, target.get()) != 0) {
+    if (!target || SDL_SetRenderTarget(r, target.get()) != 0) {
         std::printf("cannot draw the picture %s: %s\n", file.c_str(), SDL_GetError());
         return false;
     }
@@ -532,12 +539,12 @@ bool Canvas::renderPng(int pixelW, int pixelH, double pixelsPerUnit, const std::
     clear(Color{0, 0, 0, 255});
     draw();
     settle();
-    const bool read = SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) == 0;
+    const bool saved = saveTargetAsPng(r, pixelW, pixelH, file);
     impl_->drawList = list;
     impl_->outW = outW;
     impl_->outH = outH;
     SDL_SetRenderTarget(r, screen);
-    if (!read || IMG_SavePNG(surface.get(), file.c_str()) != 0) {
+    if (!saved) {
         std::printf("cannot write the picture %s: %s\n", file.c_str(), SDL_GetError());
         return false;
     }
@@ -546,12 +553,9 @@ bool Canvas::renderPng(int pixelW, int pixelH, double pixelsPerUnit, const std::
 
 bool Canvas::savePng(const std::string& file) {
     settle();
-    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, impl_->outW, impl_->outH, 32, SDL_PIXELFORMAT_ARGB8888));
-    if (!surface) return false;
     SDL_RenderSetViewport(impl_->renderer, nullptr);  // the whole output, bars and all
     impl_->viewportSet = false;
-    if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) != 0 ||
-        IMG_SavePNG(surface.get(), file.c_str()) != 0) {
+    if (!saveTargetAsPng(impl_->renderer, impl_->outW, impl_->outH, file)) {
         std::printf("cannot write screenshot %s: %s\n", file.c_str(), SDL_GetError());
         return false;
     }
