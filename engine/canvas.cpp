@@ -82,6 +82,14 @@ struct Canvas::Impl {
         std::string error;
     };
     std::vector<Load> loads;
+    // What keeps each texture's picture: a texture() for the canvas's lifetime, or holds.
+    struct Keep {
+        std::string path;
+        int holds = 0;
+        bool always = false;
+        bool present = false;  // decoded, or waiting in `loads`
+    };
+    std::vector<Keep> keeps;  // by texture
     // A clear waits for the first drawing: a full-screen opaque picture makes it needless.
     bool clearPending = false;
     Color clearColor;
@@ -368,10 +376,47 @@ const std::string& Canvas::fontFamily() const { return impl_->fontFamily; }
 SDL_Renderer* Canvas::renderer() const { return impl_->renderer; }
 
 int Canvas::texture(std::string_view file) {
+    const int id = lookUp(file);
+    impl_->keeps[static_cast<std::size_t>(id)].always = true;
+    return id;
+}
+
+int Canvas::holdTexture(std::string_view file) {
+    const int id = lookUp(file);
+    ++impl_->keeps[static_cast<std::size_t>(id)].holds;
+    return id;
+}
+
+void Canvas::releaseTexture(int texture) {
+    if (texture < 0 || texture >= static_cast<int>(impl_->keeps.size())) return;
+    const auto i = static_cast<std::size_t>(texture);
+    Impl::Keep& keep = impl_->keeps[i];
+    if (keep.holds == 0) return;
+    if (--keep.holds > 0 || keep.always) return;
+    keep.present = false;
+    impl_->textures[i].reset();
+    impl_->shapes[i] = Impl::Shape{};
+    std::erase_if(impl_->loads, [texture](const Impl::Load& load) { return load.id == texture; });
+}
+
+int Canvas::loadedTextures() const {
+    return static_cast<int>(std::count_if(impl_->textures.begin(), impl_->textures.end(),
+                                          [](const TexturePtr& t) { return t != nullptr; }));
+}
+
+int Canvas::lookUp(std::string_view file) {
     auto& byName = impl_->textureByName[impl_->doubleRes ? 1 : 0];
-    if (auto it = byName.find(file); it != byName.end()) return it->second;
-    const int id = loadTexture(impl_->assets.resolveImage(file, impl_->doubleRes).string());
-    byName.emplace(file, id);
+    int id = 0;
+    if (auto it = byName.find(file); it != byName.end()) id = it->second;
+    else {
+        id = loadTexture(impl_->assets.resolveImage(file, impl_->doubleRes).string());
+        byName.emplace(file, id);
+    }
+    Impl::Keep& keep = impl_->keeps[static_cast<std::size_t>(id)];
+    if (!keep.present) {
+        impl_->loads.push_back(Impl::Load{keep.path, id, {}, {}, {}});
+        keep.present = true;
+    }
     return id;
 }
 
@@ -380,7 +425,7 @@ int Canvas::loadTexture(const std::string& path) {
     const int id = static_cast<int>(impl_->textures.size());
     impl_->textures.emplace_back();
     impl_->shapes.emplace_back();
-    impl_->loads.push_back(Impl::Load{path, id, {}, {}, {}});
+    impl_->keeps.push_back(Impl::Keep{path});
     impl_->textureByFile.emplace(path, id);
     return id;
 }

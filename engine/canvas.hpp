@@ -38,6 +38,15 @@ public:
     // file. The pictures asked for are decoded together by the next finishLoads (or the
     // next drawing), on several threads.
     int texture(std::string_view file);
+    // The same texture held for one object until releaseTexture, for a picture shown once in
+    // a while: loaded again when it is asked for after its last hold went. A texture keeps
+    // its id for good, so an id never shows another file's picture.
+    int holdTexture(std::string_view file);
+    // Gives back one hold; with none left, and never asked for by texture(), the picture is
+    // freed (a draw of it then draws nothing). Harmless for an id with no hold.
+    void releaseTexture(int texture);
+    // The pictures in textures now, for checking what is held.
+    int loadedTextures() const;
     // Decodes every picture asked for since the last call; throws AssetError for the first
     // one that cannot be read.
     void finishLoads();
@@ -80,6 +89,8 @@ public:
     SDL_Renderer* renderer() const;
 
 private:
+    // The texture of an image asset, one per file, put up for finishLoads if it holds none.
+    int lookUp(std::string_view file);
     // The texture of the file at `path`, one per path; decoded by finishLoads.
     int loadTexture(const std::string& path);
     struct Impl;

@@ -59,6 +59,7 @@ struct Display::Slot {
     RefPoint ref = RefPoint::Center;
     std::string name;
     std::vector<int> frames;
+    bool heldArt = false;  // its picture is given back to the canvas when it is freed
     int frame = 0;  // 0-based
     int playLast = -1;  // -1 while not playing
     PlayEnd playEnd = PlayEnd::Remove;
@@ -143,11 +144,13 @@ Node Display::topLevel() { return Node(this, topLevel_); }
 
 Node Display::newGroup(Node parent) { return Node(this, allocate(NodeKind::Group, parent.id())); }
 
-Node Display::newImage(Node parent, std::string_view file, double w, double h) {
-    const int tex = canvas_.texture(file);
+Node Display::newImage(Node parent, std::string_view file, double w, double h, ArtLife life) {
+    const bool held = life == ArtLife::WithObject;
+    const int tex = held ? canvas_.holdTexture(file) : canvas_.texture(file);
     const NodeId id = allocate(NodeKind::Image, parent.id());
     Slot& s = *slot(id);
     s.frames = {tex};
+    s.heldArt = held;
     s.w = w;
     s.h = h;
     return Node(this, id);
@@ -231,6 +234,7 @@ void Display::releaseRemoved() {
         if (s.generation != id.generation) continue;
         if (releaseHook_) releaseHook_(id);
         canvas_.forgetText(id.index);
+        if (s.heldArt) canvas_.releaseTexture(s.frames.front());
         unindexName(s.name, id.index);
         s.reset();
         freeSlots_.push_back(id.index);

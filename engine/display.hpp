@@ -35,6 +35,9 @@ std::string_view refPointName(RefPoint ref);
 enum class NodeKind { Group, Image, Sprite, Text, Rect, RoundedRect, RoundedFrame };
 // What a sprite does once it has played its last frame.
 enum class PlayEnd { Remove, Hide };
+// How long an image's picture stays loaded: as long as the canvas, or, for a picture shown
+// once in a while, until no object made with `WithObject` shows it (it is decoded when made).
+enum class ArtLife { Kept, WithObject };
 enum class TouchPhase { Began, Moved, Ended };
 std::string_view touchPhaseName(TouchPhase phase);
 
@@ -153,7 +156,7 @@ public:
     Node newGroup(Node parent);
     // An image drawn at the logical size w x h; the "@2x" file is chosen now if the screen
     // shows two or more pixels per unit. Throws AssetError if the file cannot be loaded.
-    Node newImage(Node parent, std::string_view file, double w, double h);
+    Node newImage(Node parent, std::string_view file, double w, double h, ArtLife life = ArtLife::Kept);
     // Decodes an image now, as newImage would, so that objects made of it later only show
     // it. Throws AssetError if the file cannot be loaded.
     void preload(std::string_view file);

@@ -55,7 +55,6 @@ constexpr std::array<std::string_view, 10> kResultsImages{
 
 void preloadResultsArt(Game& game) {
     for (std::string_view image : kResultsImages) game.ctx.display().preload(image);
-    for (const PowerUp& powerUp : kPowerUps) game.ctx.display().preload(powerUp.announcement);
 }
 
 namespace {
@@ -190,7 +189,9 @@ void gameOver(Game& game) {
         showResults(game, announcement);
         return;
     }
-    Node image = game.ctx.display().newImage(game.group, announcement, 480, 320);
+    // Only one of the full-screen announcements is ever shown at a time, and seldom: it is
+    // decoded now and let go with the image.
+    Node image = game.ctx.display().newImage(game.group, announcement, 480, 320, engine::ArtLife::WithObject);
     image.setPosition(240, 160);
     image.setName("unlockAnnouncement");
     game.ctx.after(kAnnouncementMs, [&game, image, announcement]() mutable {

@@ -20,8 +20,8 @@ struct Results {
     bool newBest = false;
 };
 
-// Decodes the results' and the announcements' art with the scene, so that a game over
-// decodes nothing.
+// Decodes the results' art with the scene, so that a game over decodes no more than the
+// one unlock announcement it may show.
 void preloadResultsArt(Game& game);
 
 // The end of a run: freeze, stop the run's sounds, hide the HUD, announce, then the results.

@@ -94,6 +94,54 @@ TEST(Canvas, PiecesDrawTheSamePictureAsWholeCopies) {
     }
 }
 
+// A picture held for objects lives from its first hold to its last; its id stays its file's.
+TEST(Canvas, AHeldPictureIsFreedWithItsLastHoldAndItsIdKeepsItsFile) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 960, 640, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    auto drawn = [&](engine::Canvas& canvas, int texture) {
+        canvas.clear(engine::Color{255, 0, 0, 255});
+        canvas.drawTexture(texture, {0, 0, 480, 320}, 1.0);
+        canvas.flush();
+        return std::vector<std::uint8_t>(static_cast<std::uint8_t*>(surface->pixels),
+                                         static_cast<std::uint8_t*>(surface->pixels) + surface->h * surface->pitch);
+    };
+    {
+        engine::Assets assets({GEMWOOD_ASSET_DIR});
+        engine::Canvas canvas(renderer, assets);
+        const int kept = canvas.texture("bomb.png");
+        const int held = canvas.holdTexture("unlocked-fire.png");
+        EXPECT_EQ(canvas.holdTexture("unlocked-fire.png"), held);
+        canvas.finishLoads();
+        EXPECT_EQ(canvas.loadedTextures(), 2);
+        const auto shown = drawn(canvas, held);
+        canvas.releaseTexture(held);
+        EXPECT_EQ(canvas.loadedTextures(), 2) << "one hold is left";
+        canvas.releaseTexture(held);
+        EXPECT_EQ(canvas.loadedTextures(), 1);
+        canvas.releaseTexture(held);  // no hold left: nothing happens
+        const auto cleared = drawn(canvas, held);
+        EXPECT_TRUE(cleared != shown);
+        EXPECT_EQ(cleared[0], 0);  // ARGB in memory: blue, green, red, alpha
+        EXPECT_EQ(cleared[2], 255) << "a freed picture draws nothing over the clear";
+
+        // Asked for again: the same id, decoded again, the same picture.
+        EXPECT_EQ(canvas.holdTexture("unlocked-fire.png"), held);
+        EXPECT_TRUE(drawn(canvas, held) == shown);
+        canvas.releaseTexture(held);
+        // Given back before its decoding: never decoded.
+        EXPECT_EQ(canvas.holdTexture("unlocked-fire.png"), held);
+        canvas.releaseTexture(held);
+        canvas.finishLoads();
+        EXPECT_EQ(canvas.loadedTextures(), 1);
+        // A picture kept for the canvas's lifetime outlasts every hold of it.
+        EXPECT_EQ(canvas.holdTexture("bomb.png"), kept);
+        canvas.releaseTexture(kept);
+        EXPECT_EQ(canvas.loadedTextures(), 1);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+
 TEST(Letterbox, ThePictureKeepsItsShapeAndOnlyItsPointsAreTouches) {
     struct Case {
         int w, h;

@@ -65,6 +65,29 @@ TEST(Display, FindNamedFollowsRenamesAndRemovals) {
     EXPECT_EQ(found, std::vector<bool>(7, true));  // three at once, then one a tick
 }
 
+// A picture made with its objects is decoded with the first and freed at the safe point
+// after the last is removed; one the scene keeps stays.
+TEST(Display, APictureMadeWithItsObjectsGoesWithTheLast) {
+    std::vector<int> loaded;
+    runEngine(3, [&](engine::Engine& e) {
+        auto& d = e.display();
+        d.preload("gameovershade.png");
+        engine::Node first = d.newImage(d.stage(), "unlocked-heart.png", 480, 320, engine::ArtLife::WithObject);
+        engine::Node second = d.newImage(d.stage(), "unlocked-heart.png", 480, 320, engine::ArtLife::WithObject);
+        engine::Node shade = d.newImage(d.stage(), "gameovershade.png", 480, 320, engine::ArtLife::WithObject);
+        e.app().addFrameListener("watch", [&, first, second, shade]() mutable {
+            if (e.tick() == 0) return;  // decoded at the end of this tick
+            loaded.push_back(e.canvas().loadedTextures());
+            if (e.tick() == 1) first.remove();
+            if (e.tick() == 2) {
+                second.remove();
+                shade.remove();
+            }
+        });
+    });
+    EXPECT_EQ(loaded, (std::vector<int>{2, 2, 1})) << "the second image still shows it, then only the shade is left";
+}
+
 TEST(Display, ATouchListenerMayRemoveItselfAndAddObjects) {
     std::vector<int> touched;
     runEngine(2, [&](engine::Engine& e) {
