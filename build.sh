@@ -14,7 +14,7 @@ PACKAGES=(
     libbox2d-dev libfontconfig-dev fonts-liberation2
     liblitehtml-dev
     libcli11-dev nlohmann-json3-dev libgtest-dev libpng-dev
-    librsvg2-bin lame appstream desktop-file-utils
+    librsvg2-bin qoi lame appstream desktop-file-utils
     clang libclang-rt-14-dev
     emscripten dpkg-dev chromium
     xvfb xauth pngquant

@@ -35,21 +35,33 @@ std::string Assets::doubleResolutionName(std::string_view name) {
     return std::string(name.substr(0, dot)) + "@2x" + std::string(name.substr(dot));
 }
 
-std::filesystem::path Assets::resolve(std::string_view name) const {
+std::string Assets::quickImageName(std::string_view name) {
+    constexpr std::string_view kPng = ".png";
+    if (name.size() > kPng.size() && name.substr(name.size() - kPng.size()) == kPng)
+        return std::string(name.substr(0, name.size() - kPng.size())) + ".qoi";
+    return {};
+}
+
+std::filesystem::path Assets::find(std::string_view name, bool quickImage) const {
     const std::string stored = storedName(name);
     // Asset names are plain file names; anything that could walk out of the folder is refused.
     if (stored.empty() || stored.find('/') != std::string::npos || stored.find("..") != std::string::npos)
         throw AssetError("bad asset name: " + stored);
+    const std::string quick = quickImage ? quickImageName(stored) : std::string();
     for (const auto& dir : dirs_) {
         std::error_code ec;
+        if (!quick.empty())
+            if (const auto path = dir / quick; std::filesystem::is_regular_file(path, ec)) return path;
         const auto path = dir / stored;
         if (std::filesystem::is_regular_file(path, ec)) return path;
     }
     throw AssetError("missing asset: " + stored);
 }
 
+std::filesystem::path Assets::resolve(std::string_view name) const { return find(name, false); }
+
 std::filesystem::path Assets::resolveImage(std::string_view name, bool doubleResolution) const {
-    return resolve(doubleResolution ? doubleResolutionName(name) : std::string(name));
+    return find(doubleResolution ? doubleResolutionName(name) : std::string(name), true);
 }
 
 std::string Assets::read(std::string_view name) const {

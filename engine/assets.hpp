@@ -16,7 +16,8 @@ public:
 
 // Finds the game's files: next to the binary in a build tree ("assets/"), or in the
 // installed data directory. Sound effects are named "*.caf" in the game and stored as
-// ".wav", which the decoder reads.
+// ".wav", which the decoder reads; pictures are named "*.png" and stored as ".qoi" on the
+// desktop (a browser's package keeps the PNG files).
 class Assets {
 public:
     // Searches `dirs` in order.
@@ -26,7 +27,8 @@ public:
 
     // The file for a logical name; throws AssetError when no folder has it.
     std::filesystem::path resolve(std::string_view name) const;
-    // The "@2x" file of an image when `doubleResolution`, else the plain one.
+    // The "@2x" file of an image when `doubleResolution`, else the plain one; of a ".png"
+    // name, the ".qoi" file beside it where there is one (the same pixels, decoded faster).
     std::filesystem::path resolveImage(std::string_view name, bool doubleResolution) const;
     // The whole content of an asset; throws AssetError when it is missing or unreadable.
     std::string read(std::string_view name) const;
@@ -38,10 +40,15 @@ public:
     static std::string storedName(std::string_view name);
     // "bomb.png" -> "bomb@2x.png".
     static std::string doubleResolutionName(std::string_view name);
+    // "bomb.png" -> "bomb.qoi"; empty for a name that is no PNG.
+    static std::string quickImageName(std::string_view name);
 
     const std::vector<std::filesystem::path>& dirs() const { return dirs_; }
 
 private:
+    // The first folder's file for `name`, taking its QOI twin first when `quickImage`.
+    std::filesystem::path find(std::string_view name, bool quickImage) const;
+
     std::vector<std::filesystem::path> dirs_;
 };
 

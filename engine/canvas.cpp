@@ -15,8 +15,10 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <map>
+#include <span>
 #include <system_error>
 #include <mutex>
 #include <thread>
@@ -77,7 +79,8 @@ struct Canvas::Impl {
     struct Load {
         std::string path;
         int id = 0;
-        SurfacePtr surface;
+        SurfacePtr pixels;   // the decoder's picture, where `surface` reads it in place
+        SurfacePtr surface;  // the picture as ARGB8888
         Shape shape;
         std::string error;
     };
@@ -234,12 +237,24 @@ struct Canvas::Impl {
     }
     // Reads, converts and classes one picture; safe on any thread.
     static void decode(Load& load) {
-        SurfacePtr loaded(IMG_Load(load.path.c_str()));
-        if (!loaded) {
+        load.pixels.reset(IMG_Load(load.path.c_str()));
+        if (!load.pixels) {
             load.error = "cannot load image " + load.path + ": " + IMG_GetError();
             return;
         }
-        load.surface.reset(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+        SDL_Surface& decoded = *load.pixels;
+        if (decoded.format->format == SDL_PIXELFORMAT_ABGR8888 && decoded.pitch % 4 == 0) {
+            // What the QOI and PNG decoders give with alpha: red and blue change places where
+            // they are, with no second picture to fill.
+            const std::span<std::uint32_t> all(static_cast<std::uint32_t*>(decoded.pixels),
+                                               static_cast<std::size_t>(decoded.h) * static_cast<std::size_t>(decoded.pitch / 4));
+            for (std::uint32_t& p : all) p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+            load.surface.reset(SDL_CreateRGBSurfaceWithFormatFrom(decoded.pixels, decoded.w, decoded.h, 32, decoded.pitch,
+                                                                  SDL_PIXELFORMAT_ARGB8888));
+        } else {
+            load.surface.reset(SDL_ConvertSurfaceFormat(&decoded, SDL_PIXELFORMAT_ARGB8888, 0));
+            load.pixels.reset();
+        }
         if (!load.surface) {
             load.error = "cannot convert image " + load.path + ": " + SDL_GetError();
             return;
@@ -316,6 +331,7 @@ struct Canvas::Impl {
             SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, load.surface.get());
             if (!t) throw AssetError("cannot load image " + load.path + ": " + SDL_GetError());
             load.surface.reset();
+            load.pixels.reset();
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
             textures[static_cast<std::size_t>(load.id)].reset(t);
@@ -414,7 +430,7 @@ int Canvas::lookUp(std::string_view file) {
     }
     Impl::Keep& keep = impl_->keeps[static_cast<std::size_t>(id)];
     if (!keep.present) {
-        impl_->loads.push_back(Impl::Load{keep.path, id, {}, {}, {}});
+        impl_->loads.push_back(Impl::Load{keep.path, id, {}, {}, {}, {}});
         keep.present = true;
     }
     return id;

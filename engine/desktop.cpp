@@ -7,7 +7,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <array>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -100,8 +102,14 @@ std::unique_ptr<Backend> makeWindowBackend(const WindowOptions& options) {
 }
 
 // Asked for by name rather than trusting what "Helvetica" resolves to, which changes with
-// whatever fonts other packages bring.
+// whatever fonts other packages bring. The files of Debian's fonts-liberation2 are taken as
+// they are: fontconfig reads its whole configuration and caches before it answers, several
+// milliseconds of every start.
 FontFile findSansFont(const Assets&, bool bold, bool italic) {
+    static constexpr std::array<const char*, 4> kLiberationFiles{"Regular", "Italic", "Bold", "BoldItalic"};
+    const std::string packaged = std::string("/usr/share/fonts/truetype/liberation2/LiberationSans-") +
+                                 kLiberationFiles[(bold ? 2u : 0u) + (italic ? 1u : 0u)] + ".ttf";
+    if (std::error_code error; std::filesystem::is_regular_file(packaged, error)) return FontFile{packaged, kSansFamily};
     std::string wanted = kSansFamily;
     if (bold) wanted += ":bold";
     if (italic) wanted += ":italic";
