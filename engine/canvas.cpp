@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <span>
 #include <system_error>
@@ -44,6 +45,16 @@ bool saveTargetAsPng(SDL_Renderer* renderer, int w, int h, const std::string& fi
     return surface &&
            SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) == 0 &&
            IMG_SavePNG(surface.get(), file.c_str()) == 0;
+}
+
+// QOI carries no checksum, and its decoder fills what a cut file lacks with the last pixel:
+// the marker that closes every whole file tells a damaged one.
+bool endsAsWholeQoi(const std::string& path) {
+    constexpr std::array<char, 8> kEnd{0, 0, 0, 0, 0, 0, 0, 1};
+    std::ifstream in(path, std::ios::binary);
+    std::array<char, 8> last{};
+    return in.seekg(-static_cast<std::streamoff>(last.size()), std::ios::end) && in.read(last.data(), last.size()) &&
+           last == kEnd;
 }
 
 Uint8 alphaByte(double alpha) {
@@ -237,6 +248,10 @@ struct Canvas::Impl {
     }
     // Reads, converts and classes one picture; safe on any thread.
     static void decode(Load& load) {
+        if (load.path.ends_with(".qoi") && !endsAsWholeQoi(load.path)) {
+            load.error = "cannot load image " + load.path + ": the file is cut short";
+            return;
+        }
         load.pixels.reset(IMG_Load(load.path.c_str()));
         if (!load.pixels) {
             load.error = "cannot load image " + load.path + ": " + IMG_GetError();

@@ -1,5 +1,5 @@
 // Checks the rendered asset folder against what the game expects of it: each image at its
-// logical size with a "@2x" twin at twice that, the icons at their platform sizes, every asset
+// logical size with a "@2x" twin at twice that, each PNG's pixels in its QOI copy, the icons at their platform sizes, every asset
 // named by the game's code present, and a help page that loads nothing from the network.
 
 #include <SDL.h>
@@ -294,6 +294,32 @@ TEST(RenderedImages, EachIsAtItsLogicalSizeWithATwinAtTwice) {
         expectPngOfSize(assetDir / (name + ".png"), PixelSize{image.width, image.height});
         expectPngOfSize(assetDir / (name + "@2x.png"), PixelSize{2 * image.width, 2 * image.height});
     }
+}
+
+// The desktop reads the QOI twin of each picture: it must hold the PNG's pixels exactly.
+TEST(RenderedImages, EachQoiTwinHoldsThePngsPixels) {
+    const auto argb = [](const fs::path& file) {
+        const std::unique_ptr<SDL_Surface, SurfaceDeleter> decoded{IMG_Load(file.string().c_str())};
+        return std::unique_ptr<SDL_Surface, SurfaceDeleter>{
+            decoded ? SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_ARGB8888, 0) : nullptr};
+    };
+    int compared = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path{kAssetDir})) {
+        if (entry.path().extension() != ".png") continue;
+        fs::path twin = entry.path();
+        twin.replace_extension(".qoi");
+        SCOPED_TRACE(twin.filename().string());
+        const auto png = argb(entry.path()), qoi = argb(twin);
+        ASSERT_TRUE(png && qoi) << "missing or unreadable";
+        ASSERT_EQ(png->w, qoi->w);
+        ASSERT_EQ(png->h, qoi->h);
+        for (int y = 0; y < png->h; ++y) {
+            const auto row = [y](const SDL_Surface& s) { return static_cast<const std::byte*>(s.pixels) + y * s.pitch; };
+            ASSERT_TRUE(std::equal(row(*png), row(*png) + 4 * png->w, row(*qoi))) << "row " << y;
+        }
+        ++compared;
+    }
+    EXPECT_GE(compared, 2 * static_cast<int>(kImages.size()));
 }
 
 TEST(RenderedImages, IconsAreAtTheirPlatformSizes) {

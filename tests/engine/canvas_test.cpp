@@ -5,10 +5,12 @@
 #include <SDL_image.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "engine/assets.hpp"
 #include "engine/canvas.hpp"
 #include "engine/letterbox.hpp"
+#include "support/session.hpp"
 
 namespace gemwood::testing {
 namespace {
@@ -195,7 +197,13 @@ TEST(Assets, NamesMapToStoredFiles) {
     EXPECT_EQ(engine::Assets::storedName("gamemusic1.mp3"), "gamemusic1.mp3");
     EXPECT_EQ(engine::Assets::doubleResolutionName("bunny1-2.png"), "bunny1-2@2x.png");
     engine::Assets assets({GEMWOOD_ASSET_DIR});
-    EXPECT_EQ(assets.resolveImage("bomb.png", true).filename(), "bomb@2x.png");
+    EXPECT_EQ(engine::Assets::quickImageName("bomb@2x.png"), "bomb@2x.qoi");
+    EXPECT_EQ(engine::Assets::quickImageName("gem.caf"), "");
+    EXPECT_EQ(assets.resolveImage("bomb.png", true).filename(), "bomb@2x.qoi");
+    EXPECT_EQ(assets.resolve("bomb.png").filename(), "bomb.png");  // what is asked for by its file
+    const TempDir onlyPng;  // a browser's package: the PNG files alone
+    std::filesystem::copy_file(std::filesystem::path(GEMWOOD_ASSET_DIR) / "bomb@2x.png", onlyPng.path() / "bomb@2x.png");
+    EXPECT_EQ(engine::Assets({onlyPng.path()}).resolveImage("bomb.png", true).filename(), "bomb@2x.png");
     EXPECT_THROW(assets.resolve("nothing.png"), engine::AssetError);
     EXPECT_THROW(assets.resolve("../CMakeCache.txt"), engine::AssetError);
 }

@@ -241,8 +241,8 @@ TEST(BadAssets, AMissingOrDamagedAssetStopsTheStartWithItsName) {
         std::optional<std::uintmax_t> truncateTo;  // none: removed
     };
     const Case cases[] = {{"gem.wav", std::nullopt},
-                          {"background-standard@2x.png", std::nullopt},
-                          {"bomb@2x.png", 100},
+                          {"background-standard@2x.qoi", std::nullopt},
+                          {"bomb@2x.qoi", 100},
                           {"gameover.wav", 20},
                           {"gamemusic1.mp3", 0},
                           {"footsteps.mp3", 100}};  // less than its first frame
@@ -250,17 +250,22 @@ TEST(BadAssets, AMissingOrDamagedAssetStopsTheStartWithItsName) {
         SCOPED_TRACE(c.asset);
         if (fs::exists(fs::path(GEMWOOD_INSTALLED_ASSETS) / c.asset)) GTEST_SKIP() << "an installed game has it";
         const GameCopy game;
+        const bool picture = std::string_view(c.asset).ends_with(".qoi");
         if (c.truncateTo) game.truncate(c.asset, *c.truncateTo);
         else game.remove(c.asset);
+        // A picture without its QOI file is read from the PNG beside it: missing is both gone.
+        if (picture && !c.truncateTo) game.remove(fs::path(c.asset).replace_extension(".png").string());
         TempDir data;
         const std::string trace = (data.path() / "trace.jsonl").string();
         const Session s = runProgram(game.binary(), {"--headless", "--no-ads", "--frames", "30", "--data-dir",
                                                      (data.path() / "data").string(), "--trace", trace});
         EXPECT_EQ(s.status, 1) << s.err;
-        EXPECT_NE(s.err.find(c.asset), std::string::npos) << s.err;
+        // A missing picture is told by the name the game asked for, "...png".
+        const std::string told = picture && !c.truncateTo ? fs::path(c.asset).stem().string() : c.asset;
+        EXPECT_NE(s.err.find(told), std::string::npos) << s.err;
         // Sounds stop the build where they are loaded; the pictures a tick asked for are
         // decoded together at its end. Either way the first tick is the last.
-        if (!std::string_view(c.asset).ends_with(".png")) {
+        if (!picture) {
             EXPECT_EQ(s.out.find("building the main menu"), std::string::npos) << "the start went on";
         }
         std::ifstream lines(trace);

@@ -18,7 +18,7 @@ deb=$1
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' > "$work/files"
 for f in /usr/bin/gemwood \
          /usr/share/gemwood/assets/help.html /usr/share/gemwood/assets/gem.wav \
-         /usr/share/gemwood/assets/gamemusic1.mp3 /usr/share/gemwood/assets/background-standard@2x.png \
+         /usr/share/gemwood/assets/gamemusic1.mp3 /usr/share/gemwood/assets/background-standard@2x.qoi \
          /usr/share/applications/gemwood.desktop \
          /usr/share/metainfo/io.github.gemwood.Gemwood.metainfo.xml \
          /usr/share/man/man6/gemwood.6.gz \
@@ -26,7 +26,7 @@ for f in /usr/bin/gemwood \
     grep -qx "$f" "$work/files" || fail "the package lacks $f"
 done
 # Every asset the build rendered is in the package.
-for a in "$build"/assets/*.png "$build"/assets/*.wav "$build"/assets/*.mp3; do
+for a in "$build"/assets/*.qoi "$build"/assets/*.wav "$build"/assets/*.mp3; do
     grep -qx "/usr/share/gemwood/assets/$(basename "$a")" "$work/files" || fail "the package lacks the asset $(basename "$a")"
 done
 
