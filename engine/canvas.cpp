@@ -287,37 +287,36 @@ struct Canvas::Impl {
         if (loads.empty()) return;
         std::vector<Load> batch = std::move(loads);
         loads.clear();
-        // The decoding on several threads, a few pictures ahead of the textures, which belong
-        // to the renderer's thread and are made in the order asked for; each decoded picture
-        // is let go as soon as its texture holds it.
+        // The decoding on several threads; the textures belong to the renderer's thread, which
+        // makes each as soon as its picture is decoded, in whatever order they come (the order
+        // changes nothing drawn), and lets the decoded picture go at once. A look-ahead would
+        // not lower the peak: every decoded picture becomes a texture of its size.
         const unsigned threads = kInBrowser ? 0u : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDecodeThreads);
-        const std::size_t ahead = 2 * std::max(threads, 1u);
         std::mutex m;
-        std::condition_variable changed;
-        std::vector<char> decoded(batch.size(), 0);
-        std::size_t next = 0, made = 0;
+        std::condition_variable decodedOne;
+        std::vector<std::size_t> ready;  // decoded, waiting for their textures
+        ready.reserve(batch.size());
+        std::size_t next = 0;
         auto work = [&] {
             for (;;) {
                 std::size_t i = 0;
                 {
-                    std::unique_lock lock(m);
-                    changed.wait(lock, [&] { return next >= batch.size() || next < made + ahead; });
+                    std::lock_guard lock(m);
                     if (next >= batch.size()) return;
                     i = next++;
                 }
                 decode(batch[i]);
                 {
                     std::lock_guard lock(m);
-                    decoded[i] = 1;
+                    ready.push_back(i);
                 }
-                changed.notify_all();
+                decodedOne.notify_one();
             }
         };
         std::vector<std::thread> helpers;
         // Whatever happens to a picture, the helpers are let finish before `batch` goes.
         struct Release {
             std::mutex& m;
-            std::condition_variable& changed;
             std::size_t& next;
             std::size_t total;
             std::vector<std::thread>& helpers;
@@ -326,22 +325,24 @@ struct Canvas::Impl {
                     std::lock_guard lock(m);
                     next = total;  // nothing more is started
                 }
-                changed.notify_all();
                 for (std::thread& t : helpers) t.join();
             }
-        } release{m, changed, next, batch.size(), helpers};
+        } release{m, next, batch.size(), helpers};
         try {
             for (unsigned k = 0; k < threads && k < batch.size(); ++k) helpers.emplace_back(work);
         } catch (const std::system_error&) {
             // Fewer helpers than asked for (none: the decoding is all done here).
         }
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            Load& load = batch[i];
-            if (helpers.empty()) decode(load);
+        for (std::size_t made = 0; made < batch.size(); ++made) {
+            std::size_t i = made;
+            if (helpers.empty()) decode(batch[i]);
             else {
                 std::unique_lock lock(m);
-                changed.wait(lock, [&] { return decoded[i] != 0; });
+                decodedOne.wait(lock, [&] { return !ready.empty(); });
+                i = ready.back();
+                ready.pop_back();
             }
+            Load& load = batch[i];
             if (!load.error.empty()) throw AssetError(load.error);
             SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, load.surface.get());
             if (!t) throw AssetError("cannot load image " + load.path + ": " + SDL_GetError());
@@ -351,11 +352,6 @@ struct Canvas::Impl {
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
             textures[static_cast<std::size_t>(load.id)].reset(t);
             shapes[static_cast<std::size_t>(load.id)] = std::move(load.shape);
-            {
-                std::lock_guard lock(m);
-                made = i + 1;
-            }
-            changed.notify_all();
         }
     }
 
