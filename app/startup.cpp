@@ -71,7 +71,10 @@ const CLI::Validator kWholeNumber(
 }  // namespace
 
 void registerScenes(engine::SceneManager& scenes, services::Services& services) {
-    scenes.add(services::kMainGameScene, [&services](engine::Context& ctx) { return game::makeMainGame(ctx, services); });
+    // Every way back to the game builds it again: its art is kept for that build.
+    scenes.add(
+        services::kMainGameScene, [&services](engine::Context& ctx) { return game::makeMainGame(ctx, services); },
+        engine::ScenePictures::KeptForNextBuild);
     scenes.add(services::kReloadScene, [](engine::Context& ctx) { return scenes::makeReloadScene(ctx); });
     scenes.add(services::kOptionsScene, [&services](engine::Context& ctx) { return scenes::makeOptionsScreen(ctx, services); });
     scenes.add(services::kHelpScene, [](engine::Context& ctx) { return scenes::makeHelpScreen(ctx); });

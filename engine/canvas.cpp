@@ -96,14 +96,27 @@ struct Canvas::Impl {
         std::string error;
     };
     std::vector<Load> loads;
-    // What keeps each texture's picture: a texture() for the canvas's lifetime, or holds.
+    // What keeps each texture's picture: a texture() for the canvas's lifetime, the users
+    // (scenes) that asked for it, or holds.
     struct Keep {
         std::string path;
         int holds = 0;
         bool always = false;
         bool present = false;  // decoded, or waiting in `loads`
+        std::uint64_t users = 0;  // a bit per name in `userNames`
     };
     std::vector<Keep> keeps;  // by texture
+    std::vector<std::string> userNames;
+    std::uint64_t user = 0;  // the bit of the current user; none: texture() keeps for good
+    // The bit of a user's name, added when new; none once every bit is taken.
+    std::uint64_t userBit(std::string_view name) {
+        auto it = std::find(userNames.begin(), userNames.end(), name);
+        if (it == userNames.end()) {
+            if (userNames.size() == 64) return 0;
+            it = userNames.insert(userNames.end(), std::string(name));
+        }
+        return std::uint64_t{1} << (it - userNames.begin());
+    }
     // A clear waits for the first drawing: a full-screen opaque picture makes it needless.
     bool clearPending = false;
     Color clearColor;
@@ -404,8 +417,34 @@ SDL_Renderer* Canvas::renderer() const { return impl_->renderer; }
 
 int Canvas::texture(std::string_view file) {
     const int id = lookUp(file);
-    impl_->keeps[static_cast<std::size_t>(id)].always = true;
+    Impl::Keep& keep = impl_->keeps[static_cast<std::size_t>(id)];
+    if (impl_->user != 0) keep.users |= impl_->user;
+    else keep.always = true;
     return id;
+}
+
+void Canvas::setPictureUser(std::string_view user) { impl_->user = impl_->userBit(user); }
+
+void Canvas::forgetPictureUser(std::string_view user) {
+    const std::uint64_t bit = impl_->userBit(user);
+    for (Impl::Keep& keep : impl_->keeps) keep.users &= ~bit;
+}
+
+void Canvas::releaseUnused(std::span<const int> shown) {
+    for (std::size_t i = 0; i < impl_->keeps.size(); ++i) {
+        const Impl::Keep& keep = impl_->keeps[i];
+        const int id = static_cast<int>(i);
+        if (!keep.present || keep.always || keep.users != 0 || keep.holds > 0) continue;
+        if (std::find(shown.begin(), shown.end(), id) == shown.end()) unload(id);
+    }
+}
+
+void Canvas::unload(int texture) {
+    const auto i = static_cast<std::size_t>(texture);
+    impl_->keeps[i].present = false;
+    impl_->textures[i].reset();
+    impl_->shapes[i] = Impl::Shape{};
+    std::erase_if(impl_->loads, [texture](const Impl::Load& load) { return load.id == texture; });
 }
 
 int Canvas::holdTexture(std::string_view file) {
@@ -419,11 +458,8 @@ void Canvas::releaseTexture(int texture) {
     const auto i = static_cast<std::size_t>(texture);
     Impl::Keep& keep = impl_->keeps[i];
     if (keep.holds == 0) return;
-    if (--keep.holds > 0 || keep.always) return;
-    keep.present = false;
-    impl_->textures[i].reset();
-    impl_->shapes[i] = Impl::Shape{};
-    std::erase_if(impl_->loads, [texture](const Impl::Load& load) { return load.id == texture; });
+    if (--keep.holds > 0 || keep.always || keep.users != 0 || !keep.present) return;
+    unload(texture);
 }
 
 int Canvas::loadedTextures() const {

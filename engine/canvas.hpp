@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,14 @@ public:
     void releaseTexture(int texture);
     // The pictures in textures now, for checking what is held.
     int loadedTextures() const;
+    // Pictures asked for by texture() from now on count as `user`'s (a scene, by its name) as
+    // well; before the first call they are kept for the canvas's lifetime.
+    void setPictureUser(std::string_view user);
+    // `user` counts no picture any more (its scene is being built again).
+    void forgetPictureUser(std::string_view user);
+    // Frees every picture that no user counts, no hold keeps and that is not in `shown` (what
+    // the display's objects draw).
+    void releaseUnused(std::span<const int> shown);
     // Decodes every picture asked for since the last call; throws AssetError for the first
     // one that cannot be read.
     void finishLoads();
@@ -91,6 +100,8 @@ public:
 private:
     // The texture of an image asset, one per file, put up for finishLoads if it holds none.
     int lookUp(std::string_view file);
+    // Frees the picture of `texture` now.
+    void unload(int texture);
     // The texture of the file at `path`, one per path; decoded by finishLoads.
     int loadTexture(const std::string& path);
     struct Impl;

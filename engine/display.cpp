@@ -242,6 +242,13 @@ void Display::releaseRemoved() {
     removed_.clear();
 }
 
+void Display::releaseUnusedPictures() {
+    std::vector<int> shown;
+    for (const auto& s : slots_)
+        if (s->alive) shown.insert(shown.end(), s->frames.begin(), s->frames.end());
+    canvas_.releaseUnused(shown);
+}
+
 void Display::setReleaseHook(std::function<void(NodeId)> hook) { releaseHook_ = std::move(hook); }
 
 void Display::setOverlay(std::function<void()> draw, std::function<bool(const TouchEvent&)> touch) {

@@ -181,6 +181,8 @@ public:
     void advanceAnimations();
     // Frees the slots of removed objects. Called once per tick, at the safe point.
     void releaseRemoved();
+    // Frees the pictures that no scene counts and no live object shows (see Canvas::releaseUnused).
+    void releaseUnusedPictures();
     // Called for each freed slot (the physics drops the object's body).
     void setReleaseHook(std::function<void(NodeId)> hook);
     // What the engine shows between the stage and the top level (the web popup): drawn in

@@ -1,5 +1,6 @@
 #include "engine/scenes.hpp"
 
+#include "engine/canvas.hpp"
 #include "engine/engine.hpp"
 
 namespace engine {
@@ -8,7 +9,9 @@ SceneManager::SceneManager(Engine& engine, Node view) : engine_(engine), view_(v
 
 SceneManager::~SceneManager() = default;
 
-void SceneManager::add(SceneName name, SceneFactory factory) { factories_[std::string(name.text)] = std::move(factory); }
+void SceneManager::add(SceneName name, SceneFactory factory, ScenePictures pictures) {
+    factories_[std::string(name.text)] = Registered{std::move(factory), pictures};
+}
 
 void SceneManager::request(SceneName scene) {
     const std::string_view name = scene.text;
@@ -23,6 +26,7 @@ void SceneManager::request(SceneName scene) {
     }
     auto entry = std::make_unique<Entry>();
     entry->name = name;
+    entry->pictures = factory->second.pictures;
     const Owner owner = nextOwner_++;
     Node group = engine_.display().newGroup(view_);
     // The new scene is built at once but held off screen until the change finishes.
@@ -30,7 +34,13 @@ void SceneManager::request(SceneName scene) {
     entry->context = std::make_unique<Context>(engine_, owner, group);
     pending_ = std::move(entry);
     engine_.trace().emit("scene", [&] { return Json{{"name", name}, {"op", "new"}}; });
-    pending_->scene = factory->second(*pending_->context);
+    // What the scene's last build asked for and this one does not (the other theme's art) goes
+    // before the new art is decoded.
+    Canvas& canvas = engine_.canvas();
+    canvas.forgetPictureUser(name);
+    canvas.setPictureUser(name);
+    pending_->scene = factory->second.factory(*pending_->context);
+    engine_.display().releaseUnusedPictures();
 }
 
 void SceneManager::discard(Entry& entry) {
@@ -39,6 +49,10 @@ void SceneManager::discard(Entry& entry) {
     entry.context->group().remove();
     engine_.releaseOwner(entry.context->owner());
     entry.scene.reset();
+    if (entry.pictures == ScenePictures::GoWithScene) {
+        engine_.canvas().forgetPictureUser(entry.name);
+        engine_.display().releaseUnusedPictures();
+    }
 }
 
 void SceneManager::finishChange() {

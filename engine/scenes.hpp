@@ -20,6 +20,10 @@ public:
 };
 
 using SceneFactory = std::function<std::unique_ptr<Scene>(Context&)>;
+// What becomes of the pictures a scene asked for once it is left: they go with it, or they
+// are kept for its next build (a scene that is built again after every visit elsewhere), which
+// lets go of those it no longer asks for.
+enum class ScenePictures { GoWithScene, KeptForNextBuild };
 
 // A scene's registered name. It is built only explicitly, so that the game's names come
 // from its one list of constants and a misspelt one does not compile.
@@ -39,7 +43,7 @@ public:
     ~SceneManager();
 
     // Registers the scene that a request for `name` builds.
-    void add(SceneName name, SceneFactory factory);
+    void add(SceneName name, SceneFactory factory, ScenePictures pictures = ScenePictures::GoWithScene);
     // Builds the named scene now and finishes the change next tick; ignored (and traced) while
     // a change is under way or when nothing is registered under `name`.
     void request(SceneName name);
@@ -58,6 +62,7 @@ public:
 private:
     struct Entry {
         std::string name;
+        ScenePictures pictures = ScenePictures::GoWithScene;
         std::unique_ptr<Context> context;
         std::unique_ptr<Scene> scene;
     };
@@ -65,7 +70,11 @@ private:
 
     Engine& engine_;
     Node view_;
-    std::map<std::string, SceneFactory, std::less<>> factories_;
+    struct Registered {
+        SceneFactory factory;
+        ScenePictures pictures;
+    };
+    std::map<std::string, Registered, std::less<>> factories_;
     std::unique_ptr<Entry> current_;
     std::unique_ptr<Entry> pending_;
     Owner nextOwner_ = 1;

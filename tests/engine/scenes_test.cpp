@@ -65,5 +65,55 @@ TEST(SceneManager, ChangeFinishesOnTheNextTickAndDropsTheOldScenesTimers) {
                                              "9 clean a", "9 shown b", "16 clean b"}));
 }
 
+// A scene that shows one image of each file it is given.
+class PictureScene final : public engine::Scene {
+public:
+    PictureScene(engine::Context& ctx, const std::vector<std::string>& files) {
+        for (const std::string& file : files) ctx.display().newImage(ctx.group(), file, 10, 10);
+    }
+};
+
+// The game's pictures are kept for its next build, and what that build no longer asks for
+// goes then, unless an object still shows it; a small screen's go when it is left. What the
+// application asked for stays.
+TEST(SceneManager, ARebuiltSceneLetsGoOfThePicturesItNoLongerShows) {
+    std::vector<std::string> gameArt{"background-standard.png", "bomb.png"};
+    std::vector<int> loaded;
+    engine::Node banner;
+    runEngine(14, [&](engine::Engine& e) {
+        e.placeSceneView(e.display().stage());
+        e.display().preload("gameovershade.png");
+        e.scenes().add(
+            engine::SceneName{"game"},
+            [&](engine::Context& c) {
+                // An object of the top level, made while the first build asks: it outlives the scene.
+                if (gameArt[0] == "background-standard.png")
+                    banner = c.display().newImage(c.display().topLevel(), "highscorebanner.png", 10, 10);
+                return std::make_unique<PictureScene>(c, gameArt);
+            },
+            engine::ScenePictures::KeptForNextBuild);
+        e.scenes().add(engine::SceneName{"options"}, [](engine::Context& c) {
+            return std::make_unique<PictureScene>(c, std::vector<std::string>{"optionsBackground.png"});
+        });
+        e.scenes().request(engine::SceneName{"game"});
+        e.app().addFrameListener("watch", [&] {
+            if (e.tick() == 1 || e.tick() == 5 || e.tick() == 9 || e.tick() == 13) loaded.push_back(e.canvas().loadedTextures());
+            if (e.tick() == 4) e.scenes().request(engine::SceneName{"options"});
+            if (e.tick() == 8) {
+                gameArt = {"background_spook.png", "bomb.png"};  // the other theme
+                e.scenes().request(engine::SceneName{"game"});
+            }
+            if (e.tick() == 12) {
+                banner.remove();
+                e.scenes().request(engine::SceneName{"game"});
+            }
+        });
+    });
+    // The shade, the game's two and the banner; then the options' background as well; back
+    // in the game the spook background for the standard one, the banner still shown and the
+    // options' background gone; then the banner goes.
+    EXPECT_EQ(loaded, (std::vector<int>{4, 5, 4, 3}));
+}
+
 }  // namespace
 }  // namespace gemwood::testing
