@@ -7,6 +7,7 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -119,6 +120,13 @@ int runSession(const std::string& exe, std::vector<std::string> args, engine::Pr
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
+#ifdef __GLIBC__
+    // A player's game is one session in a process of its own; here the sessions follow one
+    // another in one process. What a session freed goes back to the system before the next,
+    // so that the peak resident figure is one session's, not that plus the free memory the
+    // sessions before it left in the allocator.
+    malloc_trim(0);
+#endif
     return status;
 }
 
