@@ -19,15 +19,17 @@ add_subdirectory(game)
 add_subdirectory(app)
 
 # What the page's file system holds at /assets: the "@2x" art (a phone always shows two or
-# more pixels a unit, so the plain files would never be used), the sounds, the streams, the
-# help page and the labels' font.
+# more pixels a unit, so the plain files would never be used), the sound effects, the
+# streams, the help page and the labels' font.
 find_file(GEMWOOD_LABEL_FONT LiberationSans-Bold.ttf PATHS /usr/share/fonts/truetype/liberation2 NO_DEFAULT_PATH
           NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 file(GLOB packed_art CONFIGURE_DEPENDS "${GEMWOOD_PREBUILT_ASSETS}/*@2x.png")
-file(GLOB packed_assets CONFIGURE_DEPENDS "${GEMWOOD_PREBUILT_ASSETS}/*.wav" "${GEMWOOD_PREBUILT_ASSETS}/*.mp3"
-     "${GEMWOOD_PREBUILT_ASSETS}/*.html")
-# The art goes through pngquant (./build.sh installs it), which roughly halves it.
+file(GLOB packed_effects CONFIGURE_DEPENDS "${GEMWOOD_PREBUILT_ASSETS}/*.wav")
+file(GLOB packed_assets CONFIGURE_DEPENDS "${GEMWOOD_PREBUILT_ASSETS}/*.mp3" "${GEMWOOD_PREBUILT_ASSETS}/*.html")
+# The art goes through pngquant, which roughly halves it, and the effects are packed as Ogg
+# Vorbis, which the engine looks up in a browser (./build.sh installs both tools).
 find_program(GEMWOOD_PNGQUANT pngquant NO_CMAKE_FIND_ROOT_PATH)
+find_program(GEMWOOD_OGGENC oggenc NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(package_dir "${CMAKE_BINARY_DIR}/package")
 set(package_stamp "${CMAKE_BINARY_DIR}/package.stamp")
 add_custom_command(OUTPUT "${package_stamp}"
@@ -36,8 +38,11 @@ add_custom_command(OUTPUT "${package_stamp}"
     COMMAND ${CMAKE_COMMAND} -E copy ${packed_assets} "${GEMWOOD_LABEL_FONT}" "${package_dir}"
     COMMAND ${CMAKE_COMMAND} "-DOUT=${package_dir}" "-DPNGQUANT=${GEMWOOD_PNGQUANT}" "-DFILES=${packed_art}"
             -P "${PROJECT_SOURCE_DIR}/tools/web/pack-art.cmake"
+    COMMAND ${CMAKE_COMMAND} "-DOUT=${package_dir}" "-DOGGENC=${GEMWOOD_OGGENC}" "-DFILES=${packed_effects}"
+            -P "${PROJECT_SOURCE_DIR}/tools/web/pack-effects.cmake"
     COMMAND ${CMAKE_COMMAND} -E touch "${package_stamp}"
-    DEPENDS ${packed_art} ${packed_assets} "${GEMWOOD_LABEL_FONT}" "${PROJECT_SOURCE_DIR}/tools/web/pack-art.cmake"
+    DEPENDS ${packed_art} ${packed_effects} ${packed_assets} "${GEMWOOD_LABEL_FONT}"
+            "${PROJECT_SOURCE_DIR}/tools/web/pack-art.cmake" "${PROJECT_SOURCE_DIR}/tools/web/pack-effects.cmake"
     VERBATIM)
 add_custom_target(web-package DEPENDS "${package_stamp}")
 

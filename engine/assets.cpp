@@ -1,4 +1,5 @@
 #include "engine/assets.hpp"
+#include "engine/platform.hpp"
 
 #include <cstdio>
 #include <fstream>
@@ -24,8 +25,11 @@ Assets Assets::forExecutable(const std::filesystem::path& executable) {
 
 std::string Assets::storedName(std::string_view name) {
     constexpr std::string_view kCaf = ".caf";
+    // The encoding the platform's package carries the effects in (cmake/web.cmake packs the
+    // browser's).
+    constexpr std::string_view kStoredEffect = kInBrowser ? ".ogg" : ".wav";
     if (name.size() > kCaf.size() && name.substr(name.size() - kCaf.size()) == kCaf)
-        return std::string(name.substr(0, name.size() - kCaf.size())) + ".wav";
+        return std::string(name.substr(0, name.size() - kCaf.size())).append(kStoredEffect);
     return std::string(name);
 }
 

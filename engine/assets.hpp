@@ -16,8 +16,9 @@ public:
 
 // Finds the game's files: next to the binary in a build tree ("assets/"), or in the
 // installed data directory. Sound effects are named "*.caf" in the game and stored as
-// ".wav", which the decoder reads; pictures are named "*.png" and stored as ".qoi" on the
-// desktop (a browser's package keeps the PNG files).
+// ".wav" on the desktop and as Ogg Vorbis ".ogg" in a browser's package (a seventh of the
+// download), which the mixer decodes alike; pictures are named "*.png" and stored as ".qoi"
+// on the desktop (a browser's package keeps the PNG files).
 class Assets {
 public:
     // Searches `dirs` in order.
@@ -36,7 +37,7 @@ public:
     // `who`, when it cannot be read.
     std::optional<std::string> readIfThere(std::string_view name, std::string_view who) const;
 
-    // "gem.caf" -> "gem.wav"; other names unchanged.
+    // "gem.caf" -> "gem.wav" ("gem.ogg" in a browser); other names unchanged.
     static std::string storedName(std::string_view name);
     // "bomb.png" -> "bomb@2x.png".
     static std::string doubleResolutionName(std::string_view name);

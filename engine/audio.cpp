@@ -137,6 +137,8 @@ AudioHandle Audio::loadSound(std::string_view name, double level) {
         c.chunk = Mix_LoadWAV(c.path.c_str());
         if (!c.chunk) throw AssetError("cannot decode sound " + c.path + ": " + Mix_GetError());
         c.durationMs = impl_->chunkMs(c.chunk);
+        // Whole milliseconds: the same on every output rate, whatever the platform stores.
+        trace_.emit("sound_loaded", [&] { return Json{{"name", c.name}, {"ms", std::lround(c.durationMs)}}; });
     }
     c.alive = true;
     impl_->clips.push_back(std::move(c));

@@ -31,8 +31,9 @@ public:
     void open(bool headless);
     void close();
 
-    // Decodes a short sound whole. `level` (0..1) is its place in the mix: it scales every
-    // channel volume the sound plays at. Throws AssetError for a missing or broken file.
+    // Decodes a short sound whole (traced with its length when the output is open). `level`
+    // (0..1) is its place in the mix: it scales every channel volume the sound plays at.
+    // Throws AssetError for a missing or broken file.
     AudioHandle loadSound(std::string_view name, double level = 1);
     // Opens a long stream, decoded while it plays; `level` as for a sound. Throws AssetError.
     AudioHandle loadStream(std::string_view name, double level = 1);

@@ -22,8 +22,10 @@ const DUMP_AT = [20_000, 150_000, 299_000];
 
 // Events allowed to differ between the two builds, each with the reason; nothing else may.
 // None needs to: both run headless on the virtual clock with sound and music off, so the
-// trace holds no audio device, window or wall-clock facts, and with advertising off the
-// platform's name ("Linux" or "Web", which picks ad placements) reaches no event.
+// trace holds no window or wall-clock facts, and with advertising off the platform's name
+// ("Linux" or "Web", which picks ad placements) reaches no event. Both open their audio
+// output (the dummy driver, the page's), so each decoded effect's length is traced: the
+// desktop's WAV and the browser package's Ogg Vorbis must give the same.
 const PLATFORM_EVENTS = new Map([
   // ['name', 'why it may differ'],
 ]);

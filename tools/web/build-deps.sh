@@ -219,11 +219,13 @@ sdl2_ttf() {
     build sdl2_ttf libsdl2-ttf -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
 }
 sdl2_mixer() {
+    # WAV, MP3 (the music) and Ogg Vorbis (the web package's sound effects), the last two
+    # through the decoders bundled with the sources.
     build sdl2_mixer libsdl2-mixer -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
         -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_WAVE=ON \
         -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON -DSDL2MIXER_MP3_MPG123=OFF \
         -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF \
-        -DSDL2MIXER_VORBIS=OFF
+        -DSDL2MIXER_VORBIS=STB
 }
 
 # SDL2's configure runs its checks one at a time for minutes: FreeType and Box2D are built
