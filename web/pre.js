@@ -345,16 +345,14 @@
 
   // ---- Offline play. ----
 
+  // The worker is registered once the game's files have arrived: its copy then revalidates
+  // what the browser's cache holds (the server answers "not modified") instead of fetching
+  // the files a second time while the page is still loading them.
   if (navigator.serviceWorker && !/^1$/.test(new URLSearchParams(query).get('nosw') || '')) {
-    var register = function () {
+    chainCallback('onRuntimeInitialized', function () {
       navigator.serviceWorker.register('sw.js').catch(function (e) {
         console.warn('gemwood: no offline copy: ' + e);
       });
-    };
-    if (document.readyState === 'complete') {
-      register();
-    } else {
-      window.addEventListener('load', register);
-    }
+    });
   }
 })();

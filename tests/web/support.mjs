@@ -28,11 +28,13 @@ export function shotPath(name) {
   return path.join(path.resolve(dir), `${name}.png`);
 }
 
-// Starts tools/web/serve.mjs on a free port; resolves once it prints its address.
-export function startServer(dir = webDir()) {
+// Starts tools/web/serve.mjs on a free port; resolves once it prints its address. With
+// `log`, the result's `requests` gathers every answered request: { method, path, status, bytes }.
+export function startServer(dir = webDir(), { log = false } = {}) {
   return new Promise((resolve, reject) => {
-    const child = spawn(process.execPath, [path.join(repoRoot, 'tools/web/serve.mjs'), '--dir', dir, '--port', '0'],
-      { stdio: ['ignore', 'pipe', 'pipe'] });
+    const args = [path.join(repoRoot, 'tools/web/serve.mjs'), '--dir', dir, '--port', '0', ...(log ? ['--log'] : [])];
+    const child = spawn(process.execPath, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    const requests = [];
     let out = '';
     let err = '';
     const stopped = new Promise((done) => child.once('exit', done));
@@ -51,7 +53,22 @@ export function startServer(dir = webDir()) {
       const m = /serving .* at (http:\/\/\S+\/)\n/.exec(out);
       if (m) {
         child.stdout.removeAllListeners('data');
-        resolve({ url: m[1], stop });
+        if (log) {
+          let rest = out.slice(m.index + m[0].length);
+          const take = () => {
+            const lines = rest.split('\n');
+            rest = lines.pop();
+            for (const line of lines) {
+              const r = /^request (\S+) (\S+) (\d+) (\d+)$/.exec(line);
+              if (r) {
+                requests.push({ method: r[1], path: r[2], status: Number(r[3]), bytes: Number(r[4]) });
+              }
+            }
+          };
+          take();
+          child.stdout.on('data', (d) => { rest += d; take(); });
+        }
+        resolve({ url: m[1], stop, requests });
       }
     });
     child.once('exit', (code) => reject(new Error(`serve.mjs exited (${code}) before listening: ${err.trim()}`)));

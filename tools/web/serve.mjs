@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Serves a web build for playing and testing on this machine:
-//   node tools/web/serve.mjs [--dir DIR] [--port N] [--host 127.0.0.1]
-// Port 0 picks a free port. Prints one line once it listens.
+//   node tools/web/serve.mjs [--dir DIR] [--port N] [--host 127.0.0.1] [--log]
+// Port 0 picks a free port. Prints one line once it listens; with --log, then one line per
+// answered request: "request METHOD PATH STATUS BODY-BYTES".
 
 import { createServer } from 'node:http';
 import { createReadStream, promises as fsp } from 'node:fs';
@@ -40,14 +41,18 @@ function usage(message) {
   if (message) {
     console.error(`serve.mjs: ${message}`);
   }
-  console.error('usage: node tools/web/serve.mjs [--dir DIR] [--port N] [--host 127.0.0.1]');
+  console.error('usage: node tools/web/serve.mjs [--dir DIR] [--port N] [--host 127.0.0.1] [--log]');
   process.exit(2);
 }
 
 function parseArgs(argv) {
-  const options = { dir: 'build-web', port: 8080, host: '127.0.0.1' };
+  const options = { dir: 'build-web', port: 8080, host: '127.0.0.1', log: false };
   for (let i = 0; i < argv.length; i++) {
     const arg = argv[i];
+    if (arg === '--log') {
+      options.log = true;
+      continue;
+    }
     const [name, inline] = arg.startsWith('--') && arg.includes('=') ? arg.split(/=(.*)/s) : [arg, undefined];
     if (!['--dir', '--port', '--host'].includes(name)) {
       usage(arg === '--help' || arg === '-h' ? null : `unknown argument ${arg}`);
@@ -216,6 +221,28 @@ async function main() {
   const realRoot = await fsp.realpath(root);
 
   const server = createServer((req, res) => {
+    if (options.log) {
+      // What a visit really transfers: the body bytes as written, not the files' sizes.
+      let bytes = 0;
+      const count = (chunk) => {
+        if (chunk && typeof chunk !== 'function') {
+          bytes += Buffer.byteLength(chunk);
+        }
+      };
+      const write = res.write.bind(res);
+      const end = res.end.bind(res);
+      res.write = (chunk, ...rest) => {
+        count(chunk);
+        return write(chunk, ...rest);
+      };
+      res.end = (chunk, ...rest) => {
+        count(chunk);
+        return end(chunk, ...rest);
+      };
+      res.once('finish', () => {
+        console.log(`request ${req.method} ${(req.url || '').split('?')[0]} ${res.statusCode} ${bytes}`);
+      });
+    }
     handle(root, realRoot, req, res).catch((e) => {
       console.error(`serve.mjs: ${req.url}: ${e.message}`);
       if (!res.headersSent) {
