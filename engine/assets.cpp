@@ -65,7 +65,9 @@ std::filesystem::path Assets::find(std::string_view name, bool quickImage) const
 std::filesystem::path Assets::resolve(std::string_view name) const { return find(name, false); }
 
 std::filesystem::path Assets::resolveImage(std::string_view name, bool doubleResolution) const {
-    return find(doubleResolution ? doubleResolutionName(name) : std::string(name), true);
+    // A browser's package carries the "@2x" art only (a phone shows two or more pixels a
+    // unit), which a smaller window then shows scaled down.
+    return find(doubleResolution || kInBrowser ? doubleResolutionName(name) : std::string(name), true);
 }
 
 std::string Assets::read(std::string_view name) const {

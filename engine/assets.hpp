@@ -28,8 +28,9 @@ public:
 
     // The file for a logical name; throws AssetError when no folder has it.
     std::filesystem::path resolve(std::string_view name) const;
-    // The "@2x" file of an image when `doubleResolution`, else the plain one; of a ".png"
-    // name, the ".qoi" file beside it where there is one (the same pixels, decoded faster).
+    // The "@2x" file of an image when `doubleResolution` (always in a browser, whose package
+    // has no other), else the plain one; of a ".png" name, the ".qoi" file beside it where
+    // there is one (the same pixels, decoded faster).
     std::filesystem::path resolveImage(std::string_view name, bool doubleResolution) const;
     // The whole content of an asset; throws AssetError when it is missing or unreadable.
     std::string read(std::string_view name) const;

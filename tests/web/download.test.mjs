@@ -1,9 +1,10 @@
-// What a first visit is sent: the offline copy the service worker keeps is revalidated
-// against what the page has just loaded instead of being downloaded again.
+// What a first visit is sent, and that it suffices: the offline copy the service worker
+// keeps is revalidated against what the page has just loaded instead of being downloaded
+// again, and the package's "@2x" art serves a window of any size.
 
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { gameUrl, launchBrowser, startServer } from './support.mjs';
+import { GamePage, gameUrl, launchBrowser, startServer } from './support.mjs';
 
 let server;
 let chromium;
@@ -47,5 +48,17 @@ test('a first visit is sent each file of the build once, its offline copy includ
   assert.deepEqual(again, [], 'no file but the page is sent twice');
   for (const file of ['/gemwood.data', '/gemwood.wasm', '/gemwood.js']) {
     assert.equal(sent.get(file)?.length, 1, `${file} is sent once`);
+  }
+});
+
+test('in a window of fewer than two pixels a unit the game starts with the package\'s "@2x" art', async () => {
+  const game = await GamePage.open(chromium.browser);
+  try {
+    await game.page.setViewport({ width: 720, height: 480, deviceScaleFactor: 1 });
+    await game.page.goto(gameUrl(server.url, { ads: 'off', trace: 1, nosw: 1 }));
+    await game.waitFor((e) => e.ev === 'scene' && e.name === 'maingame' && e.op === 'shown');
+    assert.deepEqual(game.errors, [], 'no errors in the page');
+  } finally {
+    await game.page.close();
   }
 });
