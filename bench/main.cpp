@@ -93,11 +93,14 @@ struct TempDir {
 };
 
 enum class Output { Headless, Window };
+// Who plays: the bot, or the script alone.
+enum class Player { Bot, Script };
 
 int runSession(const std::string& exe, std::vector<std::string> args, engine::Profile* profile,
-               const std::string& script = "", Output output = Output::Headless) {
+               const std::string& script = "", Output output = Output::Headless, Player player = Player::Bot) {
     TempDir data;
-    std::vector<std::string> all{exe, "--autoplay", "--no-ads", "--seed", "42", "--data-dir", data.path.string()};
+    std::vector<std::string> all{exe, "--no-ads", "--seed", "42", "--data-dir", data.path.string()};
+    if (player == Player::Bot) all.insert(all.begin() + 1, "--autoplay");
     if (output == Output::Headless) all.insert(all.begin() + 1, "--headless");
     if (!script.empty()) {
         const auto file = data.path / "script.txt";
@@ -434,29 +437,43 @@ int main(int argc, char** argv) {
         if (playFrames < allocFrames) std::printf("only %lld frames of play were counted\n", static_cast<long long>(playFrames));
     }
 
-    // A rebuild: from the request for the game scene (after the reload scene's wait) to the
-    // new scene's first frame. The options screen's menu button leads there.
-    double rebuildMs = 0;
+    // The peak of a first launch and its play; the rebuilds below add the night art to it.
+    const auto peakMib = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    };
+    const double peakRssMib = peakMib();
+
+    // Rebuilds: from the request for the game scene (after the reload scene's wait) to the
+    // new scene's first frame. The options screen's theme picture, then its menu button: the
+    // first rebuild decodes the night art, the second (back to the day) finds its art loaded.
+    std::vector<double> rebuilds;
     if (!windowOnly) {
         engine::Profile profile;
         profile.drawEveryFrame = true;
         Clock::time_point tickStart = Clock::now(), buildTickStart{};
         bool building = false;
         profile.afterTick = [&](engine::Engine& e) {
-            if (building && !e.scenes().changing() && e.scenes().currentName() == "maingame" && rebuildMs == 0)
-                rebuildMs = msSince(buildTickStart);
+            if (building && !e.scenes().changing() && e.scenes().currentName() == "maingame") {
+                rebuilds.push_back(msSince(buildTickStart));
+                building = false;
+            }
             if (!building && e.scenes().pendingName() == "maingame" && e.tick() > 10) {
                 building = true;
                 buildTickStart = tickStart;
             }
             tickStart = Clock::now();
         };
-        runSession(exe, {"--frames", "200"}, &profile, "2100 tap 330 174\n3200 tap 62 299\n");
+        runSession(exe, {"--frames", "240"}, &profile,
+                   "2100 tap 330 174\n2700 tap 240 182\n3200 tap 62 299\n"
+                   "5600 tap 330 174\n6200 tap 240 182\n6700 tap 62 299\n",
+                   Output::Headless, Player::Script);
+        if (rebuilds.size() != 2) std::printf("%zu rebuilds instead of 2\n", rebuilds.size());
     }
-
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const double peakRssMib = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    const double rebuildMs = rebuilds.empty() ? 0 : rebuilds[0];
+    const double rebuildLoadedMs = rebuilds.size() < 2 ? 0 : rebuilds[1];
+    const double peakBothThemesMib = peakMib();
 
     // The browser: bench/web.mjs serves the build and plays it in headless Chromium.
     nlohmann::json web;
@@ -491,8 +508,10 @@ int main(int argc, char** argv) {
     std::printf("%-28s %12.3f   0 in steady play\n", "allocs_per_frame", allocsPerFrame);
     std::printf("%-28s %12.3f   (menus, results and scene builds, for reference)\n", "  other frames", allocsPerOtherFrame);
     std::printf("%-28s %12.1f   <= 80 ms\n", "startup_ms", startupMs);
-    std::printf("%-28s %12.1f   <= 15 ms\n", "rebuild_ms", rebuildMs);
+    std::printf("%-28s %12.1f   <= 15 ms (to the night theme: its art decoded)\n", "rebuild_ms", rebuildMs);
+    std::printf("%-28s %12.1f   (back to the day: its art loaded, for reference)\n", "  art loaded", rebuildLoadedMs);
     std::printf("%-28s %12.1f   <= 48 MiB\n", "peak_rss_mib", peakRssMib);
+    std::printf("%-28s %12.1f   (with the night art loaded too, for reference)\n", "  both themes", peakBothThemesMib);
     auto webFigure = [&web](const char* key) { return web.value(key, 0.0); };
     if (!web.empty()) {
         std::printf("%-28s %12.0f   <= 1500 ms, first visit\n", "web_first_frame_ms", webFigure("first_frame_ms"));
@@ -512,8 +531,8 @@ int main(int argc, char** argv) {
         nlohmann::ordered_json out{{"sim_fps", simFps},           {"sim_vs_physics", simVsPhysics},
                                    {"draw_ms_median", drawMedian}, {"draw_ms_p99", drawP99},
                                    {"draw_vs_floor", drawVsFloor}, {"allocs_per_frame", allocsPerFrame},
-                                   {"startup_ms", startupMs},      {"rebuild_ms", rebuildMs},
-                                   {"peak_rss_mib", peakRssMib}};
+                                   {"startup_ms", startupMs},      {"rebuild_ms", rebuildMs}, {"rebuild_loaded_ms", rebuildLoadedMs},
+                                   {"peak_rss_mib", peakRssMib}, {"peak_rss_both_themes_mib", peakBothThemesMib}};
         if (!web.empty()) {
             out["web_first_frame_ms"] = webFigure("first_frame_ms");
             out["web_cached_first_frame_ms"] = webFigure("cached_first_frame_ms");
