@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -52,6 +54,9 @@ struct Audio::Impl {
     std::optional<Limiter> limiter;  // used on the audio thread only
     int outChannels = 2;
     std::vector<Clip> clips{Clip{}};  // handle 0 is none
+    // Every sound decoded so far, by file, kept until the mixer closes: each build of a scene
+    // loads its sounds again, and decoding them again would be most of a rebuild.
+    std::unordered_map<std::string, Mix_Chunk*> decodedSounds;
     std::array<Channel, kChannels + 1> channels{};
     Time now;
 
@@ -122,6 +127,8 @@ void Audio::close() {
     Mix_HaltMusic();
     Mix_HaltChannel(-1);
     for (AudioHandle h = 1; h < impl_->clips.size(); ++h) release(h);
+    for (const auto& [path, chunk] : impl_->decodedSounds) Mix_FreeChunk(chunk);
+    impl_->decodedSounds.clear();
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -134,8 +141,13 @@ AudioHandle Audio::loadSound(std::string_view name, double level) {
     c.level = std::clamp(level, 0.0, 1.0);
     c.path = impl_->assets.resolve(name).string();
     if (impl_->opened) {
-        c.chunk = Mix_LoadWAV(c.path.c_str());
-        if (!c.chunk) throw AssetError("cannot decode sound " + c.path + ": " + Mix_GetError());
+        Mix_Chunk*& decoded = impl_->decodedSounds[c.path];
+        if (!decoded) decoded = Mix_LoadWAV(c.path.c_str());
+        if (!decoded) {
+            impl_->decodedSounds.erase(c.path);
+            throw AssetError("cannot decode sound " + c.path + ": " + Mix_GetError());
+        }
+        c.chunk = decoded;
         c.durationMs = impl_->chunkMs(c.chunk);
         // Whole milliseconds: the same on every output rate, whatever the platform stores.
         trace_.emit("sound_loaded", [&] { return Json{{"name", c.name}, {"ms", std::lround(c.durationMs)}}; });
@@ -167,7 +179,7 @@ void Audio::release(AudioHandle handle) {
     if (!c) return;
     for (int ch = 1; ch <= kChannels; ++ch)
         if (impl_->channels[ch].clip == handle) stop(ch);
-    if (c->chunk) Mix_FreeChunk(c->chunk);
+    if (c->chunk && c->stream) Mix_FreeChunk(c->chunk);  // a sound's samples stay in decodedSounds
     if (c->music) Mix_FreeMusic(c->music);
     *c = Clip{};
 }

@@ -31,13 +31,15 @@ public:
     void open(bool headless);
     void close();
 
-    // Decodes a short sound whole (traced with its length when the output is open). `level`
+    // Decodes a short sound whole, once per file while the mixer is open (a later load of the
+    // same file shares its samples); traced with its length when the output is open. `level`
     // (0..1) is its place in the mix: it scales every channel volume the sound plays at.
     // Throws AssetError for a missing or broken file.
     AudioHandle loadSound(std::string_view name, double level = 1);
     // Opens a long stream, decoded while it plays; `level` as for a sound. Throws AssetError.
     AudioHandle loadStream(std::string_view name, double level = 1);
-    // Stops it wherever it plays and frees it; harmless for 0 or a released handle.
+    // Stops it wherever it plays and frees it (a sound's decoded samples are kept for the
+    // next load of its file); harmless for 0 or a released handle.
     void release(AudioHandle handle);
 
     // The lowest channel with nothing playing, or 0 when all are busy.

@@ -57,6 +57,16 @@ bool endsAsWholeQoi(const std::string& path) {
            last == kEnd;
 }
 
+// ABGR8888 to ARGB8888 in place, four pixels a step so that the compiler's vector code
+// covers the whole run.
+void swapRedAndBlue(std::span<std::uint32_t> pixels) {
+    constexpr auto swap = [](std::uint32_t p) { return (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16); };
+    std::size_t i = 0;
+    for (; i + 4 <= pixels.size(); i += 4)
+        for (std::size_t k = 0; k < 4; ++k) pixels[i + k] = swap(pixels[i + k]);
+    for (; i < pixels.size(); ++i) pixels[i] = swap(pixels[i]);
+}
+
 Uint8 alphaByte(double alpha) {
     return static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255.0));
 }
@@ -276,7 +286,7 @@ struct Canvas::Impl {
             // they are, with no second picture to fill.
             const std::span<std::uint32_t> all(static_cast<std::uint32_t*>(decoded.pixels),
                                                static_cast<std::size_t>(decoded.h) * static_cast<std::size_t>(decoded.pitch / 4));
-            for (std::uint32_t& p : all) p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+            swapRedAndBlue(all);
             load.surface.reset(SDL_CreateRGBSurfaceWithFormatFrom(decoded.pixels, decoded.w, decoded.h, 32, decoded.pitch,
                                                                   SDL_PIXELFORMAT_ARGB8888));
         } else {

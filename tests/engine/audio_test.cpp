@@ -5,6 +5,8 @@
 
 #include "engine/audio.hpp"
 
+#include <SDL_mixer.h>
+
 namespace {
 
 TEST(Audio, AVolumeSetForAPlaybackHoldsThroughItAndReturnsToFullAfterIt) {
@@ -27,6 +29,28 @@ TEST(Audio, AVolumeSetForAPlaybackHoldsThroughItAndReturnsToFullAfterIt) {
     audio.update(engine::Time::ofMs(5000));   // long after the effect ended
     EXPECT_FALSE(audio.busy(1));
     EXPECT_DOUBLE_EQ(audio.volume(1), 1);
+    audio.close();
+}
+
+// A scene's sounds are loaded again by the next scene while the old one still holds them:
+// the second load shares the samples, and the first one's release leaves them playing.
+TEST(Audio, ASoundLoadedAgainPlaysOnAfterTheFirstLoadIsReleased) {
+    engine::Assets assets({GEMWOOD_ASSET_DIR});
+    engine::Trace trace;
+    engine::Audio audio(assets, trace);
+    audio.open(true);
+    const engine::AudioHandle first = audio.loadSound("gameover.caf");
+    const engine::AudioHandle again = audio.loadSound("gameover.caf");
+    ASSERT_NE(first, again);
+    ASSERT_EQ(audio.play(again, 2), 2);
+    audio.release(first);
+    EXPECT_EQ(audio.playing(2), "gameover.caf");
+    EXPECT_EQ(Mix_Playing(1), 1);  // the mixer's own channel behind the game's channel 2
+    audio.release(again);
+    EXPECT_EQ(Mix_Playing(1), 0);
+    const engine::AudioHandle third = audio.loadSound("gameover.caf");
+    EXPECT_EQ(audio.play(third, 2), 2);
+    EXPECT_EQ(Mix_Playing(1), 1);
     audio.close();
 }
 
