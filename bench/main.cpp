@@ -437,17 +437,10 @@ int main(int argc, char** argv) {
         if (playFrames < allocFrames) std::printf("only %lld frames of play were counted\n", static_cast<long long>(playFrames));
     }
 
-    // The peak of a first launch and its play; the rebuilds below add the night art to it.
-    const auto peakMib = [] {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return static_cast<double>(usage.ru_maxrss) / 1024.0;
-    };
-    const double peakRssMib = peakMib();
-
     // Rebuilds: from the request for the game scene (after the reload scene's wait) to the
     // new scene's first frame. The options screen's theme picture, then its menu button: the
-    // first rebuild decodes the night art, the second (back to the day) finds its art loaded.
+    // first rebuild decodes the night art; the second goes back without a change, its art
+    // loaded.
     std::vector<double> rebuilds;
     if (!windowOnly) {
         engine::Profile profile;
@@ -467,13 +460,16 @@ int main(int argc, char** argv) {
         };
         runSession(exe, {"--frames", "240"}, &profile,
                    "2100 tap 330 174\n2700 tap 240 182\n3200 tap 62 299\n"
-                   "5600 tap 330 174\n6200 tap 240 182\n6700 tap 62 299\n",
+                   "5600 tap 330 174\n6700 tap 62 299\n",
                    Output::Headless, Player::Script);
         if (rebuilds.size() != 2) std::printf("%zu rebuilds instead of 2\n", rebuilds.size());
     }
     const double rebuildMs = rebuilds.empty() ? 0 : rebuilds[0];
     const double rebuildLoadedMs = rebuilds.size() < 2 ? 0 : rebuilds[1];
-    const double peakBothThemesMib = peakMib();
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakRssMib = static_cast<double>(usage.ru_maxrss) / 1024.0;
 
     // The browser: bench/web.mjs serves the build and plays it in headless Chromium.
     nlohmann::json web;
@@ -509,9 +505,8 @@ int main(int argc, char** argv) {
     std::printf("%-28s %12.3f   (menus, results and scene builds, for reference)\n", "  other frames", allocsPerOtherFrame);
     std::printf("%-28s %12.1f   <= 80 ms\n", "startup_ms", startupMs);
     std::printf("%-28s %12.1f   <= 15 ms (to the night theme: its art decoded)\n", "rebuild_ms", rebuildMs);
-    std::printf("%-28s %12.1f   (back to the day: its art loaded, for reference)\n", "  art loaded", rebuildLoadedMs);
+    std::printf("%-28s %12.1f   (back without a change: its art loaded, for reference)\n", "  art loaded", rebuildLoadedMs);
     std::printf("%-28s %12.1f   <= 48 MiB\n", "peak_rss_mib", peakRssMib);
-    std::printf("%-28s %12.1f   (with the night art loaded too, for reference)\n", "  both themes", peakBothThemesMib);
     auto webFigure = [&web](const char* key) { return web.value(key, 0.0); };
     if (!web.empty()) {
         std::printf("%-28s %12.0f   <= 1500 ms, first visit\n", "web_first_frame_ms", webFigure("first_frame_ms"));
@@ -532,7 +527,7 @@ int main(int argc, char** argv) {
                                    {"draw_ms_median", drawMedian}, {"draw_ms_p99", drawP99},
                                    {"draw_vs_floor", drawVsFloor}, {"allocs_per_frame", allocsPerFrame},
                                    {"startup_ms", startupMs},      {"rebuild_ms", rebuildMs}, {"rebuild_loaded_ms", rebuildLoadedMs},
-                                   {"peak_rss_mib", peakRssMib}, {"peak_rss_both_themes_mib", peakBothThemesMib}};
+                                   {"peak_rss_mib", peakRssMib}};
         if (!web.empty()) {
             out["web_first_frame_ms"] = webFigure("first_frame_ms");
             out["web_cached_first_frame_ms"] = webFigure("cached_first_frame_ms");
