@@ -413,11 +413,13 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
 
 int runGame(int argc, char** argv, const RunHooks& hooks) {
 #ifdef __GLIBC__
-    // Pictures are decoded on helper threads, each with an allocation arena of its own: large
-    // blocks go straight to the system and back when freed, instead of staying in those
-    // arenas as resident memory nobody uses.
+    // Pictures are decoded on helper threads, which live for one batch: large blocks go
+    // straight to the system and back when freed, and the helpers share the one allocation
+    // arena, where the textures reuse what their decoded pictures left, instead of each
+    // keeping an arena of its own resident with nobody to use it.
     constexpr int kLargeBlockBytes = 1024 * 1024;
     mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
+    mallopt(M_ARENA_MAX, 1);
 #endif
     // Under a file-size limit a write past it fails with EFBIG, which the value files handle as
     // any failed write; the default action would kill the game mid-save.
