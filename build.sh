@@ -17,7 +17,7 @@ PACKAGES=(
     librsvg2-bin qoi lame appstream desktop-file-utils
     clang libclang-rt-14-dev
     emscripten dpkg-dev chromium
-    xvfb xauth pngquant vorbis-tools
+    xvfb xauth pngquant vorbis-tools fonttools
 )
 
 install_missing() {

@@ -20,9 +20,11 @@ add_subdirectory(app)
 
 # What the page's file system holds at /assets: the "@2x" art (a phone always shows two or
 # more pixels a unit, so the plain files would never be used), the sound effects, the
-# streams, the help page and the labels' font.
+# streams, the help page and the labels' font, Liberation Sans Bold cut to its Latin letters
+# by Debian's fonttools (the tool's own comment says why it is renamed).
 find_file(GEMWOOD_LABEL_FONT LiberationSans-Bold.ttf PATHS /usr/share/fonts/truetype/liberation2 NO_DEFAULT_PATH
           NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_program(GEMWOOD_FONTTOOLS_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 file(GLOB packed_art CONFIGURE_DEPENDS "${GEMWOOD_PREBUILT_ASSETS}/*@2x.png")
 file(GLOB packed_effects CONFIGURE_DEPENDS "${GEMWOOD_PREBUILT_ASSETS}/*.wav")
 file(GLOB packed_assets CONFIGURE_DEPENDS "${GEMWOOD_PREBUILT_ASSETS}/*.mp3" "${GEMWOOD_PREBUILT_ASSETS}/*.html")
@@ -35,7 +37,9 @@ set(package_stamp "${CMAKE_BINARY_DIR}/package.stamp")
 add_custom_command(OUTPUT "${package_stamp}"
     COMMAND ${CMAKE_COMMAND} -E rm -rf "${package_dir}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${package_dir}"
-    COMMAND ${CMAKE_COMMAND} -E copy ${packed_assets} "${GEMWOOD_LABEL_FONT}" "${package_dir}"
+    COMMAND ${CMAKE_COMMAND} -E copy ${packed_assets} "${package_dir}"
+    COMMAND "${GEMWOOD_FONTTOOLS_PYTHON}" "${PROJECT_SOURCE_DIR}/tools/web/subset-font.py" "${GEMWOOD_LABEL_FONT}"
+            "${package_dir}/GemwoodLabels-Bold.ttf"
     COMMAND ${CMAKE_COMMAND} "-DOUT=${package_dir}" "-DPNGQUANT=${GEMWOOD_PNGQUANT}" "-DFILES=${packed_art}"
             -P "${PROJECT_SOURCE_DIR}/tools/web/pack-art.cmake"
     COMMAND ${CMAKE_COMMAND} "-DOUT=${package_dir}" "-DOGGENC=${GEMWOOD_OGGENC}" "-DFILES=${packed_effects}"
@@ -43,6 +47,7 @@ add_custom_command(OUTPUT "${package_stamp}"
     COMMAND ${CMAKE_COMMAND} -E touch "${package_stamp}"
     DEPENDS ${packed_art} ${packed_effects} ${packed_assets} "${GEMWOOD_LABEL_FONT}"
             "${PROJECT_SOURCE_DIR}/tools/web/pack-art.cmake" "${PROJECT_SOURCE_DIR}/tools/web/pack-effects.cmake"
+            "${PROJECT_SOURCE_DIR}/tools/web/subset-font.py"
     VERBATIM)
 add_custom_target(web-package DEPENDS "${package_stamp}")
 

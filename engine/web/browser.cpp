@@ -121,11 +121,12 @@ private:
 
 std::unique_ptr<Backend> makeWindowBackend(const WindowOptions&) { return std::make_unique<WebBackend>(); }
 
-// The package carries the bold face only: the labels' one font. The help page is the
-// browser's own HTML and uses the browser's fonts.
+// The package carries the bold face only: the labels' one font, Liberation Sans Bold cut to
+// its Latin letters and renamed as its licence asks of a changed font (the same glyphs and
+// metrics). The help page is the browser's own HTML and uses the browser's fonts.
 FontFile findSansFont(const Assets& assets, bool, bool) {
     try {
-        return FontFile{assets.resolve("LiberationSans-Bold.ttf").string(), kSansFamily};
+        return FontFile{assets.resolve("GemwoodLabels-Bold.ttf").string(), kSansFamily};
     } catch (const AssetError&) {
         return FontFile{};
     }
