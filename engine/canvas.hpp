@@ -66,8 +66,14 @@ public:
     // Starts a frame on `color`; the clear itself waits for the first drawing, which makes it
     // needless when that is an opaque picture over the whole output.
     void clear(Color color);
-    // Makes a clear still waiting happen now, before anything draws on the renderer directly.
+    // Makes a clear still waiting happen now, and the rest of a composed overlay's base (see
+    // composeOverlays), before anything draws on the renderer directly or the frame is shown.
     void settle();
+    // A picture covering the output pixel for pixel, drawn over the frame's first such picture
+    // in one frame, is shown from then on from one picture of the two wherever nothing was
+    // drawn between them (the same pixels, one layer less to draw). On by default except on
+    // SDL's software renderer, where it would only cost memory.
+    void composeOverlays(bool on);
     void drawTexture(int texture, const Bounds& rect, double alpha);
     void fillRect(const Bounds& rect, Color color, double alpha);
     void fillRoundedRect(const Bounds& rect, double radius, Color color, double alpha);
