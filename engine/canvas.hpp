@@ -35,7 +35,8 @@ public:
     void updateOutputSize();
     void setBackdrop(Color color);
 
-    // The texture for an image asset, loaded once; throws AssetError when there is no such
+    // The texture for an image asset, loaded once and kept for good, or while the picture
+    // user of now (see setPictureUser) counts it; throws AssetError when there is no such
     // file. The pictures asked for are decoded together by the next finishLoads (or the
     // next drawing), on several threads.
     int texture(std::string_view file);
@@ -43,8 +44,8 @@ public:
     // a while: loaded again when it is asked for after its last hold went. A texture keeps
     // its id for good, so an id never shows another file's picture.
     int holdTexture(std::string_view file);
-    // Gives back one hold; with none left, and never asked for by texture(), the picture is
-    // freed (a draw of it then draws nothing). Harmless for an id with no hold.
+    // Gives back one hold; with none left, and nothing else keeping it (see texture()), the
+    // picture is freed (a draw of it then draws nothing). Harmless for an id with no hold.
     void releaseTexture(int texture);
     // The pictures in textures now, for checking what is held.
     int loadedTextures() const;
