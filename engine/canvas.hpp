@@ -70,10 +70,10 @@ public:
     // Makes a clear still waiting happen now, and the rest of a composed overlay's base (see
     // composeOverlays), before anything draws on the renderer directly or the frame is shown.
     void settle();
-    // A picture covering the output pixel for pixel, drawn over the frame's first such picture
-    // in one frame, is shown from then on from one picture of the two wherever nothing was
-    // drawn between them (the same pixels, one layer less to draw). On by default except on
-    // SDL's software renderer, where it would only cost memory.
+    // The first picture a frame draws over the whole output pixel for pixel, blended, over an
+    // opaque one that covers it first, is from the next frame on shown from one picture of
+    // the two wherever nothing was drawn between them (the same pixels, one layer less). On
+    // by default on desktop renderers other than SDL's software one.
     void composeOverlays(bool on);
     void drawTexture(int texture, const Bounds& rect, double alpha);
     void fillRect(const Bounds& rect, Color color, double alpha);
