@@ -75,9 +75,6 @@ Uint8 alphaByte(double alpha) {
 constexpr int kPiecesFromPixels = 128 * 128;
 // The side of the tiles a large picture is classed in, in its pixels.
 constexpr int kCoverageTilePx = 16;
-// The side of the cells a composed overlay is shown in, in output pixels: where something was
-// drawn under the overlay, its cells show the two layers drawn one over the other.
-constexpr int kOverlayCellPx = 64;
 // Threads that decode the pictures a scene asked for at once (a browser has the page's one).
 constexpr unsigned kMaxDecodeThreads = 4;
 
@@ -215,171 +212,38 @@ struct Canvas::Impl {
             drawList->push_back(op);
         }
     }
-    // Adds the quad showing `from` (in `t`'s pixels, a picture `w` x `h`) at `to` to the list
-    // that emitQuads sends.
-    void addQuad(SDL_Texture* t, const SDL_FRect& to, const Piece& from, int w, int h, SDL_Color color, bool blend) {
-        const int first = static_cast<int>(vertices.size());
-        const float u = 1.0f / static_cast<float>(w), v = 1.0f / static_cast<float>(h);
-        const float u0 = static_cast<float>(from.x) * u, u1 = static_cast<float>(from.x + from.w) * u;
-        const float v0 = static_cast<float>(from.y) * v, v1 = static_cast<float>(from.y + from.h) * v;
-        vertices.push_back(SDL_Vertex{{to.x, to.y}, color, {u0, v0}});
-        vertices.push_back(SDL_Vertex{{to.x + to.w, to.y}, color, {u1, v0}});
-        vertices.push_back(SDL_Vertex{{to.x + to.w, to.y + to.h}, color, {u1, v1}});
-        vertices.push_back(SDL_Vertex{{to.x, to.y + to.h}, color, {u0, v1}});
-        for (const int i : {0, 1, 2, 0, 2, 3}) indices.push_back(first + i);
-        if (drawList)
-            drawList->push_back(DrawOp{t, to.x, to.y, to.w, to.h, color.r, color.g, color.b, color.a, blend,
-                                       {from.x, from.y, from.w, from.h}});
-    }
-    // Sends the quads added since the last call as one list of triangles.
-    void emitQuads(SDL_Texture* t, bool blend, float x, float y, float kx, float ky) {
+    // Copies the pieces of `shape` (the picture of `t`) that need blending, or those that
+    // do not, as one list of triangles: the picture's corner at `x`, `y` and `kx`, `ky`
+    // output pixels to one of its own.
+    void copyPieces(SDL_Texture* t, const Shape& shape, float x, float y, float kx, float ky, Uint8 alpha, bool blend) {
+        vertices.clear();
+        indices.clear();
+        Uint8 r = 255, g = 255, b = 255;
+        SDL_GetTextureColorMod(t, &r, &g, &b);
+        const SDL_Color color{r, g, b, alpha};
+        const float u = 1.0f / static_cast<float>(shape.w), v = 1.0f / static_cast<float>(shape.h);
+        for (const Piece& p : shape.pieces) {
+            if ((alpha == 255 && p.coverage == Coverage::Opaque) == blend) continue;
+            const SDL_FRect to{x + static_cast<float>(p.x) * kx, y + static_cast<float>(p.y) * ky, static_cast<float>(p.w) * kx,
+                               static_cast<float>(p.h) * ky};
+            if (offScreen(to)) continue;
+            const int first = static_cast<int>(vertices.size());
+            const float u0 = static_cast<float>(p.x) * u, u1 = static_cast<float>(p.x + p.w) * u;
+            const float v0 = static_cast<float>(p.y) * v, v1 = static_cast<float>(p.y + p.h) * v;
+            vertices.push_back(SDL_Vertex{{to.x, to.y}, color, {u0, v0}});
+            vertices.push_back(SDL_Vertex{{to.x + to.w, to.y}, color, {u1, v0}});
+            vertices.push_back(SDL_Vertex{{to.x + to.w, to.y + to.h}, color, {u1, v1}});
+            vertices.push_back(SDL_Vertex{{to.x, to.y + to.h}, color, {u0, v1}});
+            for (const int i : {0, 1, 2, 0, 2, 3}) indices.push_back(first + i);
+            if (drawList) drawList->push_back(DrawOp{t, to.x, to.y, to.w, to.h, r, g, b, alpha, blend, {p.x, p.y, p.w, p.h}});
+        }
         if (vertices.empty()) return;
         settleClear(nullptr);
         SDL_SetTextureBlendMode(t, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
         filter(t, x, y, kx, ky);
         SDL_RenderGeometry(renderer, t, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                            static_cast<int>(indices.size()));
-        vertices.clear();
-        indices.clear();
     }
-    // Copies the pieces of `shape` (the picture of `t`) that need blending, or those that
-    // do not, as one list of triangles: the picture's corner at `x`, `y` and `kx`, `ky`
-    // output pixels to one of its own.
-    void copyPieces(SDL_Texture* t, const Shape& shape, float x, float y, float kx, float ky, Uint8 alpha, bool blend) {
-        Uint8 r = 255, g = 255, b = 255;
-        SDL_GetTextureColorMod(t, &r, &g, &b);
-        const SDL_Color color{r, g, b, alpha};
-        for (const Piece& p : shape.pieces) {
-            if ((alpha == 255 && p.coverage == Coverage::Opaque) == blend) continue;
-            const SDL_FRect to{x + static_cast<float>(p.x) * kx, y + static_cast<float>(p.y) * ky, static_cast<float>(p.w) * kx,
-                               static_cast<float>(p.h) * ky};
-            if (!offScreen(to)) addQuad(t, to, p, shape.w, shape.h, color, blend);
-        }
-        emitQuads(t, blend, x, y, kx, ky);
-    }
-    // Copies the `rects` of `t`, a picture the size of the output, to the same place, pixel
-    // for pixel; runs of them side by side in a row are one quad.
-    void copyRects(SDL_Texture* t, std::span<const Piece> rects, bool blend) {
-        const int w = picture().w, h = picture().h;
-        for (std::size_t i = 0; i < rects.size();) {
-            Piece run = rects[i];
-            for (++i; i < rects.size() && rects[i].y == run.y && rects[i].h == run.h && rects[i].x == run.x + run.w; ++i)
-                run.w += rects[i].w;
-            const SDL_FRect to{static_cast<float>(run.x), static_cast<float>(run.y), static_cast<float>(run.w),
-                               static_cast<float>(run.h)};
-            if (software) {
-                // Its triangles are filled by rules of their own: copies keep the picture.
-                const SDL_Rect src{run.x, run.y, run.w, run.h};
-                copy(t, &src, to, 255, blend, true);
-            } else addQuad(t, to, run, w, h, SDL_Color{255, 255, 255, 255}, blend);
-        }
-        if (!software) emitQuads(t, blend, 0, 0, 1, 1);
-    }
-
-    // A full-screen picture drawn over the frame's first one, pixel for pixel (the play
-    // field's frame over its background), is shown from one picture of the two made once,
-    // wherever nothing was drawn between them: one copy where there were two layers. The
-    // pair is learnt from a frame that drew it; the base then waits, a cell at a time, for the
-    // first drawing over it or for the overlay, and a frame without the overlay gets the
-    // base wherever it still waits.
-    struct Overlay {
-        int base = -1, top = -1;    // textures
-        TexturePtr composite;       // the top blended over the base
-        std::vector<Piece> cells;   // the top's pieces cut into cells
-        std::vector<Piece> rest;    // the picture less the top's pieces
-        std::vector<char> drawnOn;  // per cell, in this frame: the base is drawn there
-    };
-    Overlay overlay;
-    bool composeOverlays = false;
-    bool composing = false;  // the base waits in the cells not drawn on
-    int frameBase = -1;      // the picture that covered the output first in this frame
-    bool frameTop = false;   // a picture covering the output was drawn over it (one pair is learnt)
-    std::vector<Piece> cellRun;  // cells drawn by one call
-
-    // Whether `dst` shows a picture of `shape` pixel for pixel over the whole output.
-    bool coversOutput(const SDL_FRect& dst, const Shape& shape) const {
-        const PictureRect pic = picture();
-        return pic.w == outW && pic.h == outH && shape.w == pic.w && shape.h == pic.h && dst.x == 0 && dst.y == 0 &&
-               dst.w == width() && dst.h == height();
-    }
-    void forgetOverlay() {
-        settleOverlay();
-        overlay = Overlay{};
-    }
-    // Remembers `top`, drawn over the output's base, as the overlay of that base.
-    void learnOverlay(int top, const Shape& shape) {
-        if (overlay.base == frameBase && overlay.top == top) return;
-        overlay = Overlay{frameBase, top, {}, cutIntoCells(shape.pieces, kOverlayCellPx),
-                          subtractPieces(shape.w, shape.h, shape.pieces), {}};
-        overlay.drawnOn.assign(overlay.cells.size(), 0);
-        cellRun.reserve(overlay.cells.size());
-    }
-    // The composite of the learnt pair, made on first use; false when the renderer cannot.
-    bool makeComposite() {
-        if (overlay.composite) return true;
-        SDL_Texture* base = textures[static_cast<std::size_t>(overlay.base)].get();
-        SDL_Texture* top = textures[static_cast<std::size_t>(overlay.top)].get();
-        if (!base || !top) return false;
-        const int w = picture().w, h = picture().h;
-        TexturePtr made(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
-        SDL_Texture* screen = SDL_GetRenderTarget(renderer);
-        if (!made || SDL_SetRenderTarget(renderer, made.get()) != 0) {
-            composeOverlays = false;
-            return false;
-        }
-        for (SDL_Texture* t : {base, top}) {
-            SDL_SetTextureBlendMode(t, t == base ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
-            SDL_SetTextureAlphaMod(t, 255);
-            SDL_RenderCopy(renderer, t, nullptr, nullptr);
-        }
-        SDL_SetRenderTarget(renderer, screen);
-        SDL_SetTextureScaleMode(made.get(), SDL_ScaleModeNearest);
-        overlay.composite = std::move(made);
-        return true;
-    }
-    // Starts the frame on the base where it is needed now: everywhere but the overlay's cells.
-    bool startComposing(int base, SDL_Texture* t, const SDL_FRect& dst) {
-        frameBase = base;
-        if (!composeOverlays || overlay.base != base || overlay.top < 0 || !makeComposite()) return false;
-        settleClear(&dst);
-        copyRects(t, overlay.rest, false);
-        std::fill(overlay.drawnOn.begin(), overlay.drawnOn.end(), 0);
-        composing = true;
-        return true;
-    }
-    // Draws the base in the waiting cells that a drawing at `r` may touch (every one for null).
-    void revealBase(const SDL_FRect* r) {
-        if (!composing) return;
-        cellRun.clear();
-        for (std::size_t i = 0; i < overlay.cells.size(); ++i) {
-            const Piece& c = overlay.cells[i];
-            if (overlay.drawnOn[i]) continue;
-            // A pixel's reach: a filtered drawing writes the pixels its edges cross.
-            if (r && (r->x >= static_cast<float>(c.x + c.w) + 1 || r->y >= static_cast<float>(c.y + c.h) + 1 ||
-                      r->x + r->w <= static_cast<float>(c.x) - 1 || r->y + r->h <= static_cast<float>(c.y) - 1))
-                continue;
-            overlay.drawnOn[i] = 1;
-            cellRun.push_back(c);
-        }
-        if (r == nullptr) composing = false;
-        copyRects(textures[static_cast<std::size_t>(overlay.base)].get(), cellRun, false);
-    }
-    // The overlay itself: the composite where the base still waits, the overlay blended over
-    // what was drawn elsewhere.
-    void finishComposing() {
-        composing = false;
-        for (const bool drawnOn : {false, true}) {
-            cellRun.clear();
-            for (std::size_t i = 0; i < overlay.cells.size(); ++i)
-                if ((overlay.drawnOn[i] != 0) == drawnOn) cellRun.push_back(overlay.cells[i]);
-            copyRects(drawnOn ? textures[static_cast<std::size_t>(overlay.top)].get() : overlay.composite.get(), cellRun,
-                      drawnOn);
-        }
-    }
-    // Ends a frame's composing before anything else draws on the renderer.
-    void settleOverlay() { revealBase(nullptr); }
-
     void fill(const SDL_FRect& dst, Color c, Uint8 alpha) {
         if (offScreen(dst)) return;
         settleClear(nullptr);
@@ -533,9 +397,6 @@ Canvas::Canvas(SDL_Renderer* renderer, const Assets& assets) : impl_(std::make_u
     impl_->fontFamily = font.family;
     SDL_RendererInfo info{};
     impl_->software = SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr && std::string_view(info.name) == "software";
-    // The software renderer copies opaque pixels at memory speed and a browser's GPU blends
-    // for next to nothing: there a composite would only cost the picture's memory.
-    impl_->composeOverlays = !impl_->software && !kInBrowser;
     if (impl_->fontFile.empty()) throw AssetError("no bold sans font found (install fonts-liberation2)");
     if (impl_->fontFamily != kSansFamily)
         std::printf("Liberation Sans Bold not found; labels use %s\n", impl_->fontFamily.c_str());
@@ -555,7 +416,6 @@ void Canvas::updateOutputSize() {
         impl_->outH = h;
     }
     impl_->doubleRes = std::min(scaleX(), scaleY()) >= 2.0;
-    impl_->forgetOverlay();
 }
 
 double Canvas::scaleX() const { return impl_->picture().w / Display::kWidth; }
@@ -590,7 +450,6 @@ void Canvas::releaseUnused(std::span<const int> shown) {
 }
 
 void Canvas::unload(int texture) {
-    if (texture == impl_->overlay.base || texture == impl_->overlay.top) impl_->forgetOverlay();
     const auto i = static_cast<std::size_t>(texture);
     impl_->keeps[i].present = false;
     impl_->textures[i].reset();
@@ -658,23 +517,12 @@ void Canvas::measureText(std::string_view text, double fontSize, double& w, doub
 }
 
 void Canvas::clear(Color c) {
-    impl_->settleOverlay();
-    impl_->frameBase = -1;
-    impl_->frameTop = false;
     impl_->finishLoads();
     impl_->clearPending = true;
     impl_->clearColor = c;
 }
 
-void Canvas::settle() {
-    impl_->settleClear(nullptr);
-    impl_->settleOverlay();
-}
-
-void Canvas::composeOverlays(bool on) {
-    impl_->forgetOverlay();
-    impl_->composeOverlays = on;
-}
+void Canvas::settle() { impl_->settleClear(nullptr); }
 
 void Canvas::drawTexture(int texture, const Bounds& rect, double alpha) {
     if (texture < 0 || texture >= static_cast<int>(impl_->textures.size())) return;
@@ -686,37 +534,16 @@ void Canvas::drawTexture(int texture, const Bounds& rect, double alpha) {
     const SDL_FRect dst = toPixels(rect, scaleX(), scaleY());
     if (shape.pieces.empty()) return;  // all transparent
     const bool whole = shape.pieces.size() == 1 && shape.pieces[0].w == shape.w && shape.pieces[0].h == shape.h;
-    const bool opaque = whole && a == 255 && shape.pieces[0].coverage == Coverage::Opaque;
-    if (impl_->clearPending && opaque && impl_->coversOutput(dst, shape) && impl_->startComposing(texture, t, dst)) return;
-    if (impl_->composing && texture == impl_->overlay.top && a == 255 && impl_->coversOutput(dst, shape)) {
-        impl_->frameTop = true;
-        impl_->finishComposing();
-        return;
-    }
-    if (!impl_->frameTop && impl_->frameBase >= 0 && texture != impl_->frameBase && a == 255 && !whole &&
-        impl_->coversOutput(dst, shape)) {
-        // The first such picture over the base only, so that a pause's shade over the frame
-        // does not take the frame's place.
-        impl_->frameTop = true;
-        if (impl_->composeOverlays && !impl_->composing) impl_->learnOverlay(texture, shape);
-    }
     // The software renderer stretches each copy on its own, so pieces of a stretched picture
     // would round apart: there they are used only where a pixel is a pixel.
     const bool oneToOne = dst.w == static_cast<float>(shape.w) && dst.h == static_cast<float>(shape.h);
     if (whole || (impl_->software && !oneToOne)) {
-        impl_->revealBase(&dst);
-        impl_->copy(t, nullptr, dst, a, !opaque, true);
+        impl_->copy(t, nullptr, dst, a, !(whole && a == 255 && shape.pieces[0].coverage == Coverage::Opaque), true);
         return;
     }
     // The software renderer places a copy at the whole pixel its corner truncates to.
     const float x0 = impl_->software ? std::trunc(dst.x) : dst.x, y0 = impl_->software ? std::trunc(dst.y) : dst.y;
     const float kx = dst.w / static_cast<float>(shape.w), ky = dst.h / static_cast<float>(shape.h);
-    if (impl_->composing)
-        for (const Piece& p : shape.pieces) {
-            const SDL_FRect to{x0 + static_cast<float>(p.x) * kx, y0 + static_cast<float>(p.y) * ky,
-                               static_cast<float>(p.w) * kx, static_cast<float>(p.h) * ky};
-            impl_->revealBase(&to);
-        }
     if (impl_->software) {
         // Its triangles are filled by rules of their own: copies keep the picture.
         for (const Piece& p : shape.pieces) {
@@ -731,10 +558,8 @@ void Canvas::drawTexture(int texture, const Bounds& rect, double alpha) {
 }
 
 void Canvas::fillRect(const Bounds& rect, Color c, double alpha) {
-    const SDL_FRect px = toPixels(rect, scaleX(), scaleY());
-    impl_->revealBase(&px);
     SDL_SetRenderDrawBlendMode(impl_->renderer, SDL_BLENDMODE_BLEND);
-    impl_->fill(px, c, alphaByte(alpha * c.a / 255.0));
+    impl_->fill(toPixels(rect, scaleX(), scaleY()), c, alphaByte(alpha * c.a / 255.0));
 }
 
 namespace {
@@ -757,10 +582,9 @@ void Canvas::fillRoundedRect(const Bounds& rect, double radius, Color c, double 
 void Canvas::strokeRoundedRect(const Bounds& rect, double radius, double thickness, Color c, double alpha) {
     // One pixel row at a time: each row is inset by the circle of the corner it crosses, and a
     // frame's rows leave out what lies inside the inner rounded rectangle.
-    const SDL_FRect px = toPixels(rect, scaleX(), scaleY());
-    impl_->revealBase(&px);
     SDL_SetRenderDrawBlendMode(impl_->renderer, SDL_BLENDMODE_BLEND);
     const Uint8 a = alphaByte(alpha * c.a / 255.0);
+    const SDL_FRect px = toPixels(rect, scaleX(), scaleY());
     const double r = std::min({radius * scaleY(), px.w / 2.0, px.h / 2.0});
     const double t = std::max(1.0, thickness * scaleY());
     const double innerW = px.w - 2 * t, innerH = px.h - 2 * t, innerR = std::max(0.0, r - t);
@@ -796,11 +620,10 @@ void Canvas::drawText(std::uint32_t key, std::string_view text, double fontSize,
         raster.px = pixelSize;
         raster.outlinePx = outlinePx;
     }
-    SDL_FRect ring = toPixels(rect, scaleX(), scaleY());
-    const auto grow = static_cast<float>(outlinePx);
-    ring = SDL_FRect{ring.x - grow, ring.y - grow, ring.w + 2 * grow, ring.h + 2 * grow};
-    impl_->revealBase(&ring);
     if (raster.outline) {
+        SDL_FRect ring = toPixels(rect, scaleX(), scaleY());
+        const auto grow = static_cast<float>(outlinePx);
+        ring = SDL_FRect{ring.x - grow, ring.y - grow, ring.w + 2 * grow, ring.h + 2 * grow};
         SDL_SetTextureColorMod(raster.outline.get(), outline.color.r, outline.color.g, outline.color.b);
         impl_->copy(raster.outline.get(), nullptr, ring, alphaByte(alpha * outline.color.a / 255.0), true, false);
     }
@@ -820,7 +643,6 @@ void Canvas::forgetText(std::uint32_t key) { impl_->texts.erase(key); }
 bool Canvas::renderPng(int pixelW, int pixelH, double pixelsPerUnit, const std::function<void()>& draw,
                        const std::string& file) {
     SDL_Renderer* r = impl_->renderer;
-    impl_->settleOverlay();
     TexturePtr target(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pixelW, pixelH));
     SDL_Texture* screen = SDL_GetRenderTarget(r);
     if (!target || SDL_SetRenderTarget(r, target.get()) != 0) {

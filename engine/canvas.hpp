@@ -67,14 +67,8 @@ public:
     // Starts a frame on `color`; the clear itself waits for the first drawing, which makes it
     // needless when that is an opaque picture over the whole output.
     void clear(Color color);
-    // Makes a clear still waiting happen now, and the rest of a composed overlay's base (see
-    // composeOverlays), before anything draws on the renderer directly or the frame is shown.
+    // Makes a clear still waiting happen now, before anything draws on the renderer directly.
     void settle();
-    // The first picture a frame draws over the whole output pixel for pixel, blended, over an
-    // opaque one that covers it first, is from the next frame on shown from one picture of
-    // the two wherever nothing was drawn between them (the same pixels, one layer less). On
-    // by default on desktop renderers other than SDL's software one.
-    void composeOverlays(bool on);
     void drawTexture(int texture, const Bounds& rect, double alpha);
     void fillRect(const Bounds& rect, Color color, double alpha);
     void fillRoundedRect(const Bounds& rect, double radius, Color color, double alpha);

@@ -58,39 +58,4 @@ std::vector<Piece> splitByCoverage(std::span<const std::uint32_t> pixels, int w,
     return pieces;
 }
 
-std::vector<Piece> subtractPieces(int w, int h, std::span<const Piece> cuts) {
-    std::vector<Piece> rest;
-    if (w > 0 && h > 0) rest.push_back(Piece{0, 0, w, h, Coverage::Opaque});
-    std::vector<Piece> next;
-    for (const Piece& c : cuts) {
-        next.clear();
-        for (const Piece& r : rest) {
-            const int x0 = std::max(r.x, c.x), y0 = std::max(r.y, c.y);
-            const int x1 = std::min(r.x + r.w, c.x + c.w), y1 = std::min(r.y + r.h, c.y + c.h);
-            if (x0 >= x1 || y0 >= y1) {
-                next.push_back(r);
-                continue;
-            }
-            // What lies above and below the cut across the whole width, then beside it.
-            if (r.y < y0) next.push_back(Piece{r.x, r.y, r.w, y0 - r.y, r.coverage});
-            if (y1 < r.y + r.h) next.push_back(Piece{r.x, y1, r.w, r.y + r.h - y1, r.coverage});
-            if (r.x < x0) next.push_back(Piece{r.x, y0, x0 - r.x, y1 - y0, r.coverage});
-            if (x1 < r.x + r.w) next.push_back(Piece{x1, y0, r.x + r.w - x1, y1 - y0, r.coverage});
-        }
-        std::swap(rest, next);
-    }
-    return rest;
-}
-
-std::vector<Piece> cutIntoCells(std::span<const Piece> pieces, int cell) {
-    std::vector<Piece> cells;
-    if (cell <= 0) return cells;
-    for (const Piece& p : pieces)
-        for (int y = p.y; y < p.y + p.h; y = (y / cell + 1) * cell)
-            for (int x = p.x; x < p.x + p.w; x = (x / cell + 1) * cell)
-                cells.push_back(Piece{x, y, std::min(p.x + p.w, (x / cell + 1) * cell) - x,
-                                      std::min(p.y + p.h, (y / cell + 1) * cell) - y, p.coverage});
-    return cells;
-}
-
 }  // namespace engine

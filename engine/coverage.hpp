@@ -23,10 +23,4 @@ struct Piece {
 // (none when it is all transparent).
 std::vector<Piece> splitByCoverage(std::span<const std::uint32_t> pixels, int w, int h, int pitch, int tile);
 
-// The rectangle `w` x `h` less the `cuts`, as rectangles that do not overlap.
-std::vector<Piece> subtractPieces(int w, int h, std::span<const Piece> cuts);
-
-// The `pieces` cut along every multiple of `cell` pixels on both axes (their coverage kept).
-std::vector<Piece> cutIntoCells(std::span<const Piece> pieces, int cell);
-
 }  // namespace engine

@@ -327,7 +327,6 @@ void Engine::drawFrame() {
     Profile* profile = options_.profile;
     if (!profile) {
         display_->draw();
-        canvas_->settle();  // the frame whole before it is shown
         return;
     }
     if (profile->captureDrawList) profile->drawList.clear();

@@ -5,9 +5,6 @@
 #include <SDL_image.h>
 
 #include <cstring>
-#include <map>
-#include <string>
-#include <vector>
 #include <filesystem>
 
 #include "engine/assets.hpp"
@@ -33,40 +30,6 @@ bool doubleResolutionAt(int w, int h) {
     return result;
 }
 
-// A 960 x 640 picture drawn by SDL's software renderer.
-struct Output {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 960, 640, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    Output() = default;
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
-    ~Output() {
-        SDL_DestroyRenderer(renderer);
-        SDL_FreeSurface(surface);
-    }
-    bool operator==(const Output& other) const {
-        return std::memcmp(surface->pixels, other.surface->pixels, static_cast<std::size_t>(surface->h * surface->pitch)) == 0;
-    }
-};
-
-// The "@2x" picture of `image` as a blended, filtered texture of `renderer`, read as the game
-// reads it; null (and a failure) when it cannot be.
-SDL_Texture* plainTexture(SDL_Renderer* renderer, const engine::Assets& assets, const char* image) {
-    const std::string file = assets.resolveImage(image, true).string();
-    SDL_Surface* loaded = IMG_Load(file.c_str());
-    EXPECT_NE(loaded, nullptr) << file;
-    if (!loaded) return nullptr;
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, argb);
-    SDL_FreeSurface(argb);
-    SDL_FreeSurface(loaded);
-    EXPECT_NE(t, nullptr) << file;
-    if (!t) return nullptr;
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    return t;
-}
-
 TEST(Canvas, DoubleResolutionFromTwoPixelsPerUnitOnTheSmallerAxis) {
     struct Case {
         int w, h;
@@ -89,10 +52,15 @@ TEST(Canvas, PiecesDrawTheSamePictureAsWholeCopies) {
                            {"trees-right.png", {416, 92.45, 480, 348.45}},  // and below the bottom
                            {"round-border.png", {0, 0, 480, 320}},
                            {"round-border.png", {10.25, 5, 490.25, 325}}};  // off by a fraction
+    auto pixelsOf = [](SDL_Surface* s) {
+        return std::vector<std::uint8_t>(static_cast<std::uint8_t*>(s->pixels),
+                                         static_cast<std::uint8_t*>(s->pixels) + s->h * s->pitch);
+    };
     for (const bool withBackground : {true, false}) {
-        Output viaCanvas, viaCopies;
-        SDL_Renderer* canvasRenderer = viaCanvas.renderer;
-        SDL_Renderer* copyRenderer = viaCopies.renderer;
+        SDL_Surface* viaCanvas = SDL_CreateRGBSurfaceWithFormat(0, 960, 640, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* viaCopies = SDL_CreateRGBSurfaceWithFormat(0, 960, 640, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* canvasRenderer = SDL_CreateSoftwareRenderer(viaCanvas);
+        SDL_Renderer* copyRenderer = SDL_CreateSoftwareRenderer(viaCopies);
         {
             engine::Assets assets({GEMWOOD_ASSET_DIR});
             engine::Canvas canvas(canvasRenderer, assets);
@@ -102,8 +70,16 @@ TEST(Canvas, PiecesDrawTheSamePictureAsWholeCopies) {
             for (const Place& p : frame) {
                 if (!withBackground && p.at.left == 0 && std::strcmp(p.image, "background-standard.png") == 0) continue;
                 canvas.drawTexture(canvas.texture(p.image), p.at, 1.0);
-                SDL_Texture* t = plainTexture(copyRenderer, assets, p.image);
-                ASSERT_NE(t, nullptr);
+                const std::string file = assets.resolveImage(p.image, true).string();
+                SDL_Surface* loaded = IMG_Load(file.c_str());
+                ASSERT_NE(loaded, nullptr) << file;
+                SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+                SDL_Texture* t = SDL_CreateTextureFromSurface(copyRenderer, argb);
+                SDL_FreeSurface(argb);
+                SDL_FreeSurface(loaded);
+                ASSERT_NE(t, nullptr) << file;
+                SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
                 const SDL_FRect to{static_cast<float>(p.at.left * 2), static_cast<float>(p.at.top * 2),
                                    static_cast<float>((p.at.right - p.at.left) * 2), static_cast<float>((p.at.bottom - p.at.top) * 2)};
                 SDL_RenderCopyF(copyRenderer, t, nullptr, &to);
@@ -112,7 +88,11 @@ TEST(Canvas, PiecesDrawTheSamePictureAsWholeCopies) {
             }
             canvas.flush();
         }
-        EXPECT_TRUE(viaCanvas == viaCopies) << (withBackground ? "with" : "without") << " the background";
+        EXPECT_TRUE(pixelsOf(viaCanvas) == pixelsOf(viaCopies)) << (withBackground ? "with" : "without") << " the background";
+        SDL_DestroyRenderer(canvasRenderer);
+        SDL_DestroyRenderer(copyRenderer);
+        SDL_FreeSurface(viaCanvas);
+        SDL_FreeSurface(viaCopies);
     }
 }
 
@@ -162,71 +142,6 @@ TEST(Canvas, AHeldPictureIsFreedWithItsLastHoldAndItsIdKeepsItsFile) {
     }
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
-}
-
-// Frames drawn with the frame composed over the background from one picture of the two
-// (learnt from the first frame) and as plain blended copies: the same bytes, whatever is drawn
-// between the two, and in a frame without the frame.
-TEST(Canvas, AComposedOverlayDrawsTheSamePictureAsItsLayers) {
-    struct Step {
-        const char* image;  // null: a fill
-        engine::Bounds at;  // logical units
-    };
-    const Step background{"background-standard.png", {0, 0, 480, 320}}, border{"round-border.png", {0, 0, 480, 320}};
-    const Step trees{"trees-left.png", {0, -3.6, 64, 252.4}}, heart{"heartbg.png", {380, 10, 468, 52}};
-    const Step band{nullptr, {200.5, -5, 330, 6}};  // across the frame's top edge
-    const std::vector<std::vector<Step>> frames{
-        {background, trees, band, border, heart},
-        {background, trees, band, border, heart},  // composed from here on
-        {background, trees},                        // no frame: the background whole
-        {background, border},                       // nothing between
-        {background, band, border, heart, border},  // the frame twice
-        {background, trees, band, border, heart},
-    };
-    Output viaCanvas, viaCopies;
-    SDL_Renderer* copyRenderer = viaCopies.renderer;
-    {
-        engine::Assets assets({GEMWOOD_ASSET_DIR});
-        engine::Canvas canvas(viaCanvas.renderer, assets);
-        canvas.composeOverlays(true);
-        std::map<std::string, SDL_Texture*> copies;
-        for (const char* image : {background.image, border.image, trees.image, heart.image}) {
-            copies[image] = plainTexture(copyRenderer, assets, image);
-            ASSERT_NE(copies[image], nullptr);
-        }
-        std::vector<engine::DrawOp> list;
-        std::vector<double> blended;  // pixels, per frame
-        for (std::size_t f = 0; f < frames.size(); ++f) {
-            list.clear();
-            canvas.setDrawList(&list);
-            canvas.clear(engine::Color{20, 40, 60, 255});
-            SDL_SetRenderDrawColor(copyRenderer, 20, 40, 60, 255);
-            SDL_RenderClear(copyRenderer);
-            for (const Step& step : frames[f]) {
-                const SDL_FRect to{static_cast<float>(step.at.left * 2), static_cast<float>(step.at.top * 2),
-                                   static_cast<float>((step.at.right - step.at.left) * 2),
-                                   static_cast<float>((step.at.bottom - step.at.top) * 2)};
-                if (step.image) {
-                    canvas.drawTexture(canvas.texture(step.image), step.at, 1.0);
-                    SDL_RenderCopyF(copyRenderer, copies[step.image], nullptr, &to);
-                } else {
-                    canvas.fillRect(step.at, engine::Color{200, 30, 30, 128}, 1.0);
-                    SDL_SetRenderDrawBlendMode(copyRenderer, SDL_BLENDMODE_BLEND);
-                    SDL_SetRenderDrawColor(copyRenderer, 200, 30, 30, 128);
-                    SDL_RenderFillRectF(copyRenderer, &to);
-                }
-                SDL_RenderFlush(copyRenderer);
-            }
-            canvas.flush();
-            canvas.setDrawList(nullptr);
-            blended.push_back(0);
-            for (const engine::DrawOp& op : list) blended.back() += op.blend ? op.w * op.h : 0;
-            EXPECT_TRUE(viaCanvas == viaCopies) << "frame " << f;
-        }
-        EXPECT_LT(blended[1], blended[0] - 100000) << "the composed frame blends most of the frame's pixels no more";
-        EXPECT_EQ(blended[5], blended[1]);
-        for (auto& [name, t] : copies) SDL_DestroyTexture(t);
-    }
 }
 
 TEST(Letterbox, ThePictureKeepsItsShapeAndOnlyItsPointsAreTouches) {

@@ -2,8 +2,6 @@
 // copied, the rest blended.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <span>
 #include <vector>
 
 #include "engine/coverage.hpp"
@@ -69,41 +67,6 @@ TEST(Coverage, ATileIsClassedWithTheBorderPixelsAFilteredDrawReads) {
     dot.at(16, 20) = kClear;
     dot.at(17, 16) = kOpaque;  // the tile above reads it, the one to its left does not
     EXPECT_EQ(dot.split(16), (std::vector<Piece>{{16, 0, 16, 32, Coverage::Mixed}}));
-}
-
-// How many of `pieces` cover each pixel of a `w` x `h` picture (what lies outside it left out).
-std::vector<int> coverCount(std::span<const Piece> pieces, int w, int h) {
-    std::vector<int> count(static_cast<std::size_t>(w * h), 0);
-    for (const Piece& p : pieces)
-        for (int y = p.y; y < p.y + p.h; ++y)
-            for (int x = p.x; x < p.x + p.w; ++x)
-                if (x < w && y < h) ++count[static_cast<std::size_t>(y * w + x)];
-    return count;
-}
-
-TEST(Coverage, APictureLessSomePiecesIsEveryOtherPixelOnce) {
-    // A frame's edges, a notch, a piece reaching out of the picture and one inside another.
-    const std::vector<Piece> cuts{{0, 0, 96, 8},  {0, 8, 8, 48},  {88, 8, 8, 48}, {0, 56, 96, 8},
-                                  {40, 8, 16, 4}, {90, 60, 20, 20}, {41, 8, 4, 2}};
-    const int w = 96, h = 64;
-    const std::vector<Piece> rest = engine::subtractPieces(w, h, cuts);
-    const std::vector<int> inCuts = coverCount(cuts, w, h), inRest = coverCount(rest, w, h);
-    for (std::size_t i = 0; i < inRest.size(); ++i) ASSERT_EQ(inRest[i], inCuts[i] > 0 ? 0 : 1) << "pixel " << i;
-    for (const Piece& p : rest) EXPECT_TRUE(p.w > 0 && p.h > 0);
-    EXPECT_TRUE(engine::subtractPieces(w, h, std::vector<Piece>{{0, 0, w, h}}).empty());
-    EXPECT_EQ(engine::subtractPieces(w, h, {}), (std::vector<Piece>{{0, 0, w, h, Coverage::Opaque}}));
-}
-
-TEST(Coverage, PiecesCutIntoCellsCoverTheSamePixelsAndStayInsideACell) {
-    const std::vector<Piece> pieces{{0, 0, 150, 16, Coverage::Mixed}, {240, 16, 100, 80, Coverage::Opaque}, {70, 64, 58, 64}};
-    const std::vector<Piece> cells = engine::cutIntoCells(pieces, 64);
-    EXPECT_EQ(coverCount(cells, 400, 200), coverCount(pieces, 400, 200));
-    for (const Piece& c : cells) {
-        EXPECT_EQ(c.x / 64, (c.x + c.w - 1) / 64);
-        EXPECT_EQ(c.y / 64, (c.y + c.h - 1) / 64);
-    }
-    EXPECT_EQ(cells.front(), (Piece{0, 0, 64, 16, Coverage::Mixed}));
-    EXPECT_EQ(std::count_if(cells.begin(), cells.end(), [](const Piece& c) { return c.coverage == Coverage::Opaque; }), 6);
 }
 
 }  // namespace
