@@ -15,11 +15,12 @@ endif()
 
 set(GEMWOOD_SDL_JS_LIBRARY "${CMAKE_CURRENT_LIST_DIR}/sdl-web-deps.js")
 
-# A new prefix (new versions, a changed build script) must not find the old one's FreeType,
-# which SDL2_ttf's package looks up through cached paths.
+# A new prefix (new versions, a changed build script) must not find the old one's libraries:
+# find_package keeps each package's folder in the cache (and looks no further while it is
+# there), and SDL2_ttf's package looks FreeType up through cached paths.
 if(NOT "${_GEMWOOD_WEB_DEPS_FOUND}" STREQUAL "${GEMWOOD_WEB_DEPS}")
-    foreach(_gemwood_var FREETYPE_INCLUDE_DIR_freetype2 FREETYPE_INCLUDE_DIR_ft2build FREETYPE_LIBRARY_RELEASE
-                         FREETYPE_LIBRARY_DEBUG)
+    foreach(_gemwood_var SDL2_DIR SDL2_image_DIR SDL2_ttf_DIR SDL2_mixer_DIR box2d_DIR FREETYPE_INCLUDE_DIR_freetype2
+                         FREETYPE_INCLUDE_DIR_ft2build FREETYPE_LIBRARY_RELEASE FREETYPE_LIBRARY_DEBUG)
         unset(${_gemwood_var} CACHE)
     endforeach()
 endif()

@@ -141,7 +141,14 @@ std::filesystem::path defaultPicturesDir(bool) { return "/tmp"; }
 void Engine::runInBrowser(const std::function<void(Engine&)>& startup, std::function<void(int)> finished) {
     browserFinished_ = std::move(finished);
     browserStartMs_ = emscripten_get_now();
-    if (!step(&startup, true)) {
+    bool started = false;
+    try {
+        started = step(&startup, true);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gemwood: %s\n", e.what());
+        status_ = 1;
+    }
+    if (!started) {
         endInBrowser();
         return;
     }
