@@ -9,11 +9,18 @@
 
 namespace {
 
-TEST(Audio, AVolumeSetForAPlaybackHoldsThroughItAndReturnsToFullAfterIt) {
-    engine::Assets assets({GEMWOOD_ASSET_DIR});
+// The game's assets and a headless mixer, open for the test and closed after it.
+class Audio : public testing::Test {
+protected:
+    void SetUp() override { audio.open(true); }
+    void TearDown() override { audio.close(); }
+
+    engine::Assets assets{{GEMWOOD_ASSET_DIR}};
     engine::Trace trace;
-    engine::Audio audio(assets, trace);
-    audio.open(true);
+    engine::Audio audio{assets, trace};
+};
+
+TEST_F(Audio, AVolumeSetForAPlaybackHoldsThroughItAndReturnsToFullAfterIt) {
     const engine::AudioHandle music = audio.loadStream("gamemusic1.mp3");
     const engine::AudioHandle effect = audio.loadSound("gem.caf");
 
@@ -29,16 +36,11 @@ TEST(Audio, AVolumeSetForAPlaybackHoldsThroughItAndReturnsToFullAfterIt) {
     audio.update(engine::Time::ofMs(5000));   // long after the effect ended
     EXPECT_FALSE(audio.busy(1));
     EXPECT_DOUBLE_EQ(audio.volume(1), 1);
-    audio.close();
 }
 
 // A scene's sounds are loaded again by the next scene while the old one still holds them:
 // the second load shares the samples, and the first one's release leaves them playing.
-TEST(Audio, ASoundLoadedAgainPlaysOnAfterTheFirstLoadIsReleased) {
-    engine::Assets assets({GEMWOOD_ASSET_DIR});
-    engine::Trace trace;
-    engine::Audio audio(assets, trace);
-    audio.open(true);
+TEST_F(Audio, ASoundLoadedAgainPlaysOnAfterTheFirstLoadIsReleased) {
     const engine::AudioHandle first = audio.loadSound("gameover.caf");
     const engine::AudioHandle again = audio.loadSound("gameover.caf");
     ASSERT_NE(first, again);
@@ -51,7 +53,6 @@ TEST(Audio, ASoundLoadedAgainPlaysOnAfterTheFirstLoadIsReleased) {
     const engine::AudioHandle third = audio.loadSound("gameover.caf");
     EXPECT_EQ(audio.play(third, 2), 2);
     EXPECT_EQ(Mix_Playing(1), 1);
-    audio.close();
 }
 
 }  // namespace
