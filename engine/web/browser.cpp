@@ -117,6 +117,21 @@ private:
     bool portraitCard_ = false;
 };
 
+// What ends a desktop run with a message and status 1 (a missing asset, say) must not escape
+// into the page's script, which would leave the game frozen without a word: runs `work`, and
+// should it fail, prints why, sets `status` to 1 and says false.
+template <class Work>
+bool ranWithoutFailure(int& status, Work&& work) {
+    try {
+        work();
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gemwood: %s\n", e.what());
+        status = 1;
+        return false;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> makeWindowBackend(const WindowOptions&) { return std::make_unique<WebBackend>(); }
@@ -142,13 +157,7 @@ void Engine::runInBrowser(const std::function<void(Engine&)>& startup, std::func
     browserFinished_ = std::move(finished);
     browserStartMs_ = emscripten_get_now();
     bool started = false;
-    try {
-        started = step(&startup, true);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "gemwood: %s\n", e.what());
-        status_ = 1;
-    }
-    if (!started) {
+    if (!ranWithoutFailure(status_, [&] { started = step(&startup, true); }) || !started) {
         endInBrowser();
         return;
     }
@@ -157,15 +166,7 @@ void Engine::runInBrowser(const std::function<void(Engine&)>& startup, std::func
 }
 
 void Engine::browserFrame() {
-    // What ends a desktop run with a message and status 1 (a missing asset, say) must not
-    // escape into the page's script, which would leave the game frozen without a word.
-    try {
-        runDueTicks();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "gemwood: %s\n", e.what());
-        status_ = 1;
-        endInBrowser();
-    }
+    if (!ranWithoutFailure(status_, [this] { runDueTicks(); })) endInBrowser();
 }
 
 void Engine::runDueTicks() {
