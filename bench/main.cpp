@@ -405,10 +405,12 @@ int main(int argc, char** argv) {
     // Allocations per frame in steady play, without drawing: a frame counts when the run is
     // in play as it starts and as it ends. Menus, results and scene builds are counted apart.
     double allocsPerFrame = 0, allocsPerOtherFrame = 0;
+    std::uint64_t inPlayAllocs = 0;
+    std::int64_t playFrames = 0;
     if (!windowOnly) {
         engine::Profile profile;
-        std::uint64_t atTickEnd = 0, inPlayAllocs = 0, otherAllocs = 0;
-        std::int64_t playFrames = 0, otherFrames = 0;
+        std::uint64_t atTickEnd = 0, otherAllocs = 0;
+        std::int64_t otherFrames = 0;
         int sitesAtTickStart = 0;
         bool wasInPlay = false;
         profile.afterTick = [&](engine::Engine& e) {
@@ -501,7 +503,9 @@ int main(int argc, char** argv) {
     std::printf("%-28s %12.3f   < 4 ms at 960x640, software\n", "draw_ms_median", drawMedian);
     std::printf("%-28s %12.3f\n", "draw_ms_p99", drawP99);
     std::printf("%-28s %12.2f   <= 1.2 (same draw list, plain SDL)\n", "draw_vs_floor", drawVsFloor);
-    std::printf("%-28s %12.3f   0 in steady play\n", "allocs_per_frame", allocsPerFrame);
+    // The count as well: one allocation in ten thousand frames rounds to 0.000.
+    std::printf("%-28s %12.3f   0 in steady play (%llu in %lld frames)\n", "allocs_per_frame", allocsPerFrame,
+                static_cast<unsigned long long>(inPlayAllocs), static_cast<long long>(playFrames));
     std::printf("%-28s %12.3f   (menus, results and scene builds, for reference)\n", "  other frames", allocsPerOtherFrame);
     std::printf("%-28s %12.1f   <= 80 ms\n", "startup_ms", startupMs);
     std::printf("%-28s %12.1f   <= 15 ms (to the night theme: its art decoded)\n", "rebuild_ms", rebuildMs);

@@ -75,6 +75,8 @@ Uint8 alphaByte(double alpha) {
 constexpr int kPiecesFromPixels = 128 * 128;
 // The side of the tiles a large picture is classed in, in its pixels.
 constexpr int kCoverageTilePx = 16;
+// Room for any text the game shows, so that measuring one in play allocates nothing.
+constexpr std::size_t kTextBytes = 256;
 // Threads that decode the pictures a scene asked for at once (a browser has the page's one).
 constexpr unsigned kMaxDecodeThreads = 4;
 
@@ -255,6 +257,7 @@ struct Canvas::Impl {
     Impl(SDL_Renderer* r, const Assets& a) : renderer(r), assets(a) {
         vertices.reserve(4 * 512);
         indices.reserve(6 * 512);
+        cString.reserve(kTextBytes);
     }
 
     // An outlined face is a font of its own: switching one font's outline on and off
