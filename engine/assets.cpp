@@ -23,14 +23,22 @@ Assets Assets::forExecutable(const std::filesystem::path& executable) {
                    std::filesystem::path(GEMWOOD_INSTALL_DATA_DIR) / "assets"});
 }
 
+namespace {
+
+// `name` with its ending `from` put as `to`; empty when it has no such ending before it.
+std::string withEnding(std::string_view name, std::string_view from, std::string_view to) {
+    if (name.size() <= from.size() || !name.ends_with(from)) return {};
+    return std::string(name.substr(0, name.size() - from.size())).append(to);
+}
+
+}  // namespace
+
 std::string Assets::storedName(std::string_view name) {
-    constexpr std::string_view kCaf = ".caf";
     // The encoding the platform's package carries the effects in (cmake/web.cmake packs the
     // browser's).
     constexpr std::string_view kStoredEffect = kInBrowser ? ".ogg" : ".wav";
-    if (name.size() > kCaf.size() && name.substr(name.size() - kCaf.size()) == kCaf)
-        return std::string(name.substr(0, name.size() - kCaf.size())).append(kStoredEffect);
-    return std::string(name);
+    std::string stored = withEnding(name, ".caf", kStoredEffect);
+    return stored.empty() ? std::string(name) : stored;
 }
 
 std::string Assets::doubleResolutionName(std::string_view name) {
@@ -39,12 +47,7 @@ std::string Assets::doubleResolutionName(std::string_view name) {
     return std::string(name.substr(0, dot)) + "@2x" + std::string(name.substr(dot));
 }
 
-std::string Assets::quickImageName(std::string_view name) {
-    constexpr std::string_view kPng = ".png";
-    if (name.size() > kPng.size() && name.substr(name.size() - kPng.size()) == kPng)
-        return std::string(name.substr(0, name.size() - kPng.size())) + ".qoi";
-    return {};
-}
+std::string Assets::quickImageName(std::string_view name) { return withEnding(name, ".png", ".qoi"); }
 
 std::filesystem::path Assets::find(std::string_view name, bool quickImage) const {
     const std::string stored = storedName(name);

@@ -1,6 +1,7 @@
 // Checks the rendered asset folder against what the game expects of it: each image at its
-// logical size with a "@2x" twin at twice that, each PNG's pixels in its QOI copy, the icons at their platform sizes, every asset
-// named by the game's code present, and a help page that loads nothing from the network.
+// logical size with a "@2x" twin at twice that, each PNG's pixels in its QOI copy, the icons
+// at their platform sizes, every asset named by the game's code present, and a help page that
+// loads nothing from the network.
 
 #include <SDL.h>
 #include <SDL_image.h>
