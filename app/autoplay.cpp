@@ -54,13 +54,14 @@ void Autoplay::tap(engine::Engine& e, double x, double y) {
 }
 
 void Autoplay::tilt(engine::Engine& e, double g) {
-    g = std::clamp(g, -kMaxTilt, kMaxTilt);
-    if (std::abs(g - lastTilt_) < 0.005) return;
-    lastTilt_ = g;
+    // The bot holds a phone: its tilt reaches the game as the sensor's, in whole steps.
+    const int steps = engine::tiltSteps(std::clamp(g, -kMaxTilt, kMaxTilt));
+    if (steps == engine::tiltSteps(lastTilt_)) return;
+    lastTilt_ = engine::fromTiltSteps(steps);
     engine::ScriptCommand c;
     c.timeMs = e.now().wholeMs();
-    c.kind = engine::InputKind::Tilt;
-    c.gravity = std::round(g * 1000) / 1000;
+    c.kind = engine::InputKind::Sensor;
+    c.gravity = lastTilt_;
     e.input(c);
 }
 

@@ -26,6 +26,7 @@
 #include "engine/backend.hpp"
 #include "app/replay.hpp"
 #include "app/rule_tally.hpp"
+#include "app/runs_out.hpp"
 #include "game/maingame.hpp"
 #include "scenes/credits.hpp"
 #include "scenes/help.hpp"
@@ -164,6 +165,7 @@ struct Session {
     std::unique_ptr<storage::ValueFiles> values;
     AppConfig config;
     std::unique_ptr<Advertising> ads;
+    std::unique_ptr<RunsOut> runsOut;
     std::unique_ptr<AppServices> services;
     bool memoryReport = false;
     std::unique_ptr<RuleTally> tally;  // --rule-report
@@ -218,8 +220,9 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
     cli.add_flag("--memory-report", memoryReport, "Print the resident memory at every hour of game time");
     cli.add_flag("--rule-report", ruleReport,
                  "At the end, print how often each rule of play happened; exit 1 if one never did");
-    std::string recordFile, replayFile;
+    std::string recordFile, replayFile, runsOutDir;
     cli.add_option("--record", recordFile, "Record the seed and every input, with a state hash each second");
+    cli.add_option("--runs-out", runsOutDir, "Write each finished run's record, as the game sends it, as DIR/run-K.json");
     cli.add_option("--replay", replayFile, "Play a recording back headless; exit 1 where it diverges");
     try {
         cli.parse(argc, argv);
@@ -399,8 +402,10 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
         session->config = loadAppConfig(defaultConfigDir());
         session->config.verbose = verbose;
         session->ads = makeAdvertising(engine.app(), session->config, session->config.adsOn && !noAds);
+        if (!runsOutDir.empty()) std::filesystem::create_directories(runsOutDir);
+        session->runsOut = std::make_unique<RunsOut>(runsOutDir);
         session->services = std::make_unique<AppServices>(
-            AppServices{services::Services{*session->values, *session->ads}, *session->ads, session->config});
+            AppServices{services::Services{*session->values, *session->ads, *session->runsOut}, *session->ads, session->config});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gemwood: %s\n", e.what());
         status = 1;

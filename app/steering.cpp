@@ -49,7 +49,8 @@ ReadingSplit readingsOfTick(std::int64_t n) {
 
 namespace {
 
-double roundTilt(double g) { return std::round(g * 1000) / 1000; }
+// A tilt as the sensor takes it: in whole steps.
+double roundTilt(double g) { return engine::fromTiltSteps(engine::tiltSteps(g)); }
 
 // A hazard that may end the run from both hearts (the bomb, on most difficulties).
 bool takesAllHearts(std::string_view name) {
@@ -202,7 +203,7 @@ double Steering::planPath(double target, std::array<double, kLookAheadFrames + 1
     const double reach = sensitivity_ * (now.after + next.before + next.after);
     double g = reach > 0 ? (x - sensitivity_ * now.before * held - target) / reach : 0;
     g = roundTilt(std::clamp(g, -kMaxTilt, kMaxTilt));
-    if (std::abs(g - held) < 0.005) g = held;
+    if (engine::tiltSteps(g) == engine::tiltSteps(held)) g = held;
     x -= sensitivity_ * (now.before * held + now.after * g);
     path[0] = playerX_;
     path[1] = x;
@@ -289,7 +290,7 @@ double Steering::steer(engine::Engine& e, double heldTilt) {
         lapseUntil_ = tick_ + random_.uniform(skill_.lapseFramesMin, skill_.lapseFramesMax);
     if (tick_ < lapseUntil_) {
         tiltBefore_ = heldTilt;
-        lastTilt_ = std::abs(heldTilt) < 0.005 ? heldTilt : 0;
+        lastTilt_ = 0;  // a lapse lets the phone come back to level
         return lastTilt_;
     }
     // Only what comes level with the player within the look ahead counts, and the paths

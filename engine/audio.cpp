@@ -139,7 +139,7 @@ AudioHandle Audio::loadSound(std::string_view name, double level) {
     Clip c;
     c.name = name;
     c.level = std::clamp(level, 0.0, 1.0);
-    c.path = impl_->assets.resolve(name).string();
+    c.path = namesOnly_ ? std::string(name) : impl_->assets.resolve(name).string();
     if (impl_->opened) {
         Mix_Chunk*& decoded = impl_->decodedSounds[c.path];
         if (!decoded) decoded = Mix_LoadWAV(c.path.c_str());
@@ -162,7 +162,7 @@ AudioHandle Audio::loadStream(std::string_view name, double level) {
     c.name = name;
     c.level = std::clamp(level, 0.0, 1.0);
     c.stream = true;
-    c.path = impl_->assets.resolve(name).string();
+    c.path = namesOnly_ ? std::string(name) : impl_->assets.resolve(name).string();
     if (impl_->opened) {
         c.music = Mix_LoadMUS(c.path.c_str());
         if (!c.music) throw AssetError("cannot open stream " + c.path + ": " + Mix_GetError());

@@ -29,6 +29,9 @@ public:
 
     // Opens the output; without a sound device the game goes on silent (one console line).
     void open(bool headless);
+    // Never opened, and sounds are their names alone: no file is looked for or decoded (a
+    // run played for its rules alone).
+    void useNamesOnly() { namesOnly_ = true; }
     void close();
 
     // Decodes a short sound whole, once per file while the mixer is open (a later load of the
@@ -67,6 +70,7 @@ private:
     std::unique_ptr<Impl> impl_;
     Trace& trace_;
     double master_ = 1.0;
+    bool namesOnly_ = false;
 };
 
 }  // namespace engine

@@ -51,8 +51,21 @@ private:
 #endif
 };
 
+class RulesOnlyBackend final : public Backend {
+public:
+    bool headless() const override { return true; }
+    SDL_Renderer* renderer() override { return nullptr; }
+    void poll(std::vector<RawInput>&) override {}
+    void present() override {}
+    void waitFor(Time) override {}
+    void toggleFullscreen() override {}
+    void setScreenSaver(bool) override {}
+    void openUrl(const std::string&) override {}
+};
+
 }  // namespace
 
 std::unique_ptr<Backend> makeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<Backend> makeRulesOnlyBackend() { return std::make_unique<RulesOnlyBackend>(); }
 
 }  // namespace engine

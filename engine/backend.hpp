@@ -68,6 +68,9 @@ struct WindowOptions {
 // Opens the game's window; throws std::runtime_error when no display can be opened.
 std::unique_ptr<Backend> makeWindowBackend(const WindowOptions& options);
 std::unique_ptr<Backend> makeHeadlessBackend();
+// No platform at all: no surface, no renderer, no signals, only the virtual clock. For runs
+// played for their rules alone, several at once on as many threads.
+std::unique_ptr<Backend> makeRulesOnlyBackend();
 
 // Desktop only: SIGTERM, SIGINT and SIGHUP from now on ask the game to stop, and a second one
 // ends it at once. Replaces the handlers SDL installs, so every run, headless too, sees them.

@@ -85,6 +85,7 @@ constexpr unsigned kMaxDecodeThreads = 4;
 struct Canvas::Impl {
     SDL_Renderer* renderer;
     const Assets& assets;
+    bool draws = true;
     int outW = 960, outH = 640;
     bool doubleRes = true;
     bool software = false;  // SDL's software renderer, which stretches in whole blits
@@ -406,15 +407,21 @@ Canvas::Canvas(SDL_Renderer* renderer, const Assets& assets) : impl_(std::make_u
     updateOutputSize();
 }
 
+Canvas::Canvas(const Assets& assets) : impl_(std::make_unique<Impl>(nullptr, assets)) { impl_->draws = false; }
+
 Canvas::~Canvas() {
+    const bool draws = impl_->draws;
     impl_.reset();  // fonts and textures first
+    if (!draws) return;
     IMG_Quit();
     TTF_Quit();
 }
 
+bool Canvas::draws() const { return impl_->draws; }
+
 void Canvas::updateOutputSize() {
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(impl_->renderer, &w, &h) == 0 && w > 0 && h > 0) {
+    if (impl_->draws && SDL_GetRendererOutputSize(impl_->renderer, &w, &h) == 0 && w > 0 && h > 0) {
         impl_->outW = w;
         impl_->outH = h;
     }
@@ -485,11 +492,11 @@ int Canvas::lookUp(std::string_view file) {
     int id = 0;
     if (auto it = byName.find(file); it != byName.end()) id = it->second;
     else {
-        id = loadTexture(impl_->assets.resolveImage(file, impl_->doubleRes).string());
+        id = loadTexture(impl_->draws ? impl_->assets.resolveImage(file, impl_->doubleRes).string() : std::string(file));
         byName.emplace(file, id);
     }
     Impl::Keep& keep = impl_->keeps[static_cast<std::size_t>(id)];
-    if (!keep.present) {
+    if (!keep.present && impl_->draws) {
         impl_->loads.push_back(Impl::Load{keep.path, id, {}, {}, {}, {}});
         keep.present = true;
     }
@@ -509,6 +516,12 @@ int Canvas::loadTexture(const std::string& path) {
 void Canvas::finishLoads() { impl_->finishLoads(); }
 
 void Canvas::measureText(std::string_view text, double fontSize, double& w, double& h) {
+    if (!impl_->draws) {
+        // About the bold sans's average advance and line height: nothing is drawn to show.
+        w = 0.6 * fontSize * static_cast<double>(text.size());
+        h = 1.15 * fontSize;
+        return;
+    }
     // Measured at the logical size, so that layout is the same at every window size.
     TTF_Font* f = impl_->font(static_cast<int>(std::lround(fontSize)));
     int pw = 0, ph = 0;
@@ -645,6 +658,7 @@ void Canvas::forgetText(std::uint32_t key) { impl_->texts.erase(key); }
 
 bool Canvas::renderPng(int pixelW, int pixelH, double pixelsPerUnit, const std::function<void()>& draw,
                        const std::string& file) {
+    if (!impl_->draws) return false;
     SDL_Renderer* r = impl_->renderer;
     TexturePtr target(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pixelW, pixelH));
     SDL_Texture* screen = SDL_GetRenderTarget(r);
@@ -673,6 +687,7 @@ bool Canvas::renderPng(int pixelW, int pixelH, double pixelsPerUnit, const std::
 }
 
 bool Canvas::savePng(const std::string& file) {
+    if (!impl_->draws) return false;
     settle();
     SDL_RenderSetViewport(impl_->renderer, nullptr);  // the whole output, bars and all
     impl_->viewportSet = false;

@@ -21,6 +21,10 @@ class Canvas {
 public:
     // `renderer` belongs to the backend and outlives the canvas.
     Canvas(SDL_Renderer* renderer, const Assets& assets);
+    // A canvas that draws nothing, for a run played for its rules alone: no renderer, fonts or
+    // files, pictures that are names only, and texts measured by an estimate of the font.
+    // Nothing of SDL is touched, so such canvases may live on several threads at once.
+    explicit Canvas(const Assets& assets);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -80,6 +84,9 @@ public:
     void drawText(std::uint32_t key, std::string_view text, double fontSize, double scale, Color color,
                   const TextOutline& outline, const Bounds& rect, double alpha);
     void forgetText(std::uint32_t key);
+
+    // False for a canvas that draws nothing.
+    bool draws() const;
 
     // Writes what the output shows as a PNG; false (and a console line) on failure.
     bool savePng(const std::string& file);

@@ -44,6 +44,9 @@ void Context::addKeyListener(std::string_view name, std::function<void(const Key
 void Context::removeKeyListener(std::string_view name) { engine_.keyListeners().remove(owner_, name); }
 void Context::setAccelerometerRate(int hz) { engine_.setAccelerometerRate(hz); }
 
+void Context::captureInputsFromNextTick() { engine_.captureInputsFromNextTick(); }
+InputCapture Context::takeInputCapture() { return engine_.takeInputCapture(); }
+
 ImageButton Context::newImageButton(Node parent, const ImageButtonSpec& spec, std::function<void(ImageButton)> onRelease) {
     return engine_.widgets().newImageButton(owner_, parent, spec, std::move(onRelease));
 }

@@ -8,6 +8,7 @@
 #include "engine/display.hpp"
 #include "engine/focus.hpp"
 #include "engine/input.hpp"
+#include "engine/input_stream.hpp"
 #include "engine/owner.hpp"
 #include "engine/physics.hpp"
 #include "engine/timers.hpp"
@@ -66,6 +67,9 @@ public:
     void removeKeyListener(std::string_view name);
     // Readings arrive at 73 a second once a rate is asked for.
     void setAccelerometerRate(int hz);
+    // Every input from the next tick on is captured, until takeInputCapture (see InputCapture).
+    void captureInputsFromNextTick();
+    InputCapture takeInputCapture();
 
     // An image button, which also joins the focus order (see Focus).
     ImageButton newImageButton(Node parent, const ImageButtonSpec& spec, std::function<void(ImageButton)> onRelease);

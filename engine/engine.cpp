@@ -1,6 +1,8 @@
 #include "engine/engine.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -10,9 +12,11 @@ Engine::Engine(RunOptions options, Assets assets)
     : options_(std::move(options)), assets_(std::move(assets)), audio_(assets_, trace_) {
     if (!options_.trace.empty() && !trace_.open(options_.trace, kInBrowser ? kTraceLinePrefix : ""))
         std::fprintf(stderr, "cannot open the trace %s\n", options_.trace.c_str());
-    if (options_.headless) backend_ = makeHeadlessBackend();
+    if (options_.rulesOnly) options_.headless = true;
+    if (options_.rulesOnly) backend_ = makeRulesOnlyBackend();
+    else if (options_.headless) backend_ = makeHeadlessBackend();
     else backend_ = makeWindowBackend(WindowOptions{960, 640, options_.fullscreen});
-    canvas_ = std::make_unique<Canvas>(backend_->renderer(), assets_);
+    canvas_ = options_.rulesOnly ? std::make_unique<Canvas>(assets_) : std::make_unique<Canvas>(backend_->renderer(), assets_);
     display_ = std::make_unique<Display>(*canvas_);
     tweens_ = std::make_unique<Tweens>(*display_);
     physics_ = std::make_unique<Physics>(*display_);
@@ -39,7 +43,8 @@ Engine::Engine(RunOptions options, Assets assets)
         recording_ = std::fopen(options_.record.c_str(), "a");
         if (!recording_) std::fprintf(stderr, "cannot write the recording %s\n", options_.record.c_str());
     }
-    audio_.open(options_.headless);
+    if (options_.rulesOnly) audio_.useNamesOnly();
+    else audio_.open(options_.headless);
 }
 
 Engine::~Engine() {
@@ -108,6 +113,11 @@ int Engine::finish() {
 void Engine::input(ScriptCommand command) {
     command.timeMs = now().wholeMs();
     injected_.push_back(std::move(command));
+}
+
+InputCapture Engine::takeInputCapture() {
+    captureFrom_.reset();
+    return capture_.take();
 }
 
 void Engine::record(const ScriptCommand& c) {
@@ -199,6 +209,10 @@ void Engine::runTick(const std::function<void(Engine&)>* startup, bool present) 
 
 void Engine::deliverInputs() {
     const Time now = Time::ofTick(tick_);
+    if (captureFrom_ == tick_) {
+        capture_.begin(tick_, tiltSource_.state());
+        captureFrom_.reset();
+    }
     if (!accelerometerOn_) {
         while (accelerometerReadingDue(nextReading_, now)) ++nextReading_;
     }
@@ -208,6 +222,7 @@ void Engine::deliverInputs() {
     platformInput_.clear();
     backend_->poll(platformInput_);
     for (const auto& in : platformInput_) deliverPlatformInput(in);
+    deliverTiltDevices();
     const auto& script = options_.script;
     for (;;) {
         const bool commandDue = nextCommand_ < script.size() && Time::ofMs(script[nextCommand_].timeMs) <= now;
@@ -234,10 +249,14 @@ void Engine::deliverInputs() {
 
 void Engine::deliverCommand(const ScriptCommand& c) {
     if (c.kind != InputKind::Screenshot && c.kind != InputKind::Dump && c.kind != InputKind::Check &&
-        c.kind != InputKind::Quit)
+        c.kind != InputKind::Quit) {
         record(c);
+        capture_.append(c, tick_);
+    }
     switch (c.kind) {
         case InputKind::Tilt: tiltSource_.setScriptGravity(c.gravity); break;
+        case InputKind::Sensor: tiltSource_.setSensor(c.gravity); break;
+        case InputKind::Stick: tiltSource_.setStick(c.gravity); break;
         case InputKind::Touch: deliverTouch(TouchEvent{c.phase, c.x, c.y}); break;
         case InputKind::Suspend: deliverSystem(SystemEvent::Suspend); break;
         case InputKind::Resume: deliverSystem(SystemEvent::Resume); break;
@@ -286,14 +305,33 @@ void Engine::deliverPlatformInput(const RawInput& in) {
             c.kind = InputKind::Resume;
             input(c);
             break;
-        case RawInput::Kind::Stick: tiltSource_.setStick(in.value); break;
-        case RawInput::Kind::Sensor: tiltSource_.setSensor(in.value); break;
+        // A poll may bring many readings; the latest of each goes in once the poll is done.
+        case RawInput::Kind::Stick: polledStick_ = in.value; break;
+        case RawInput::Kind::Sensor: polledSensor_ = in.value; break;
         case RawInput::Kind::Resized: canvas_->updateOutputSize(); break;
         case RawInput::Kind::Wheel:
             // An open alert covers the page, as it covers everything else.
             if (!widgets_->alertOpen()) webView_->wheel(in.x, in.y, in.value);
             break;
     }
+}
+
+void Engine::deliverTiltDevices() {
+    const TiltState& held = tiltSource_.state();
+    ScriptCommand c;
+    if (polledSensor_ && std::isfinite(*polledSensor_) &&
+        std::abs(*polledSensor_ * kTiltStepsPerG - held.sensorSteps) >= kSensorHysteresisSteps) {
+        c.kind = InputKind::Sensor;
+        c.gravity = *polledSensor_;
+        input(c);
+    }
+    if (polledStick_ && tiltSteps(std::clamp(*polledStick_, -1.0, 1.0)) != held.stickSteps) {
+        c.kind = InputKind::Stick;
+        c.gravity = *polledStick_;
+        input(c);
+    }
+    polledSensor_.reset();
+    polledStick_.reset();
 }
 
 void Engine::deliverTouch(const TouchEvent& touch) {
@@ -324,6 +362,7 @@ void Engine::deliverKey(std::string_view key, bool down) {
 void Engine::deliverSystem(SystemEvent event) { system_.dispatch(event); }
 
 void Engine::drawFrame() {
+    if (!canvas_->draws()) return;
     Profile* profile = options_.profile;
     if (!profile) {
         display_->draw();

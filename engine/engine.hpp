@@ -15,6 +15,7 @@
 #include "engine/display.hpp"
 #include "engine/focus.hpp"
 #include "engine/input.hpp"
+#include "engine/input_stream.hpp"
 #include "engine/listeners.hpp"
 #include "engine/physics.hpp"
 #include "engine/platform.hpp"
@@ -37,6 +38,9 @@ inline constexpr const char* kTraceLinePrefix = "gemwood-trace ";
 
 struct RunOptions {
     bool headless = false;
+    // Headless, and nothing but the rules: no pictures, fonts, sound or platform (see
+    // makeRulesOnlyBackend), for a run replayed to learn what it came to.
+    bool rulesOnly = false;
     std::optional<std::int64_t> frames;  // stop once this tick has run
     std::vector<ScriptCommand> script;
     std::string screenshot;               // written after the last tick
@@ -106,6 +110,14 @@ public:
 
     // Gives an input at this tick's time, as if it came from the script (the autopilot's way in).
     void input(ScriptCommand command);
+    // Starts a capture of every input from the next tick on (see InputCapture); a capture
+    // under way starts again there.
+    void captureInputsFromNextTick() { captureFrom_ = tick_ + 1; }
+    // Ends the capture under way and hands it over (an empty one when none is).
+    InputCapture takeInputCapture();
+    // Puts the tilt source where a captured session's was, for a replay of it (the
+    // autopilot's call, at the start of the tick the capture began at).
+    void restoreTilt(const TiltState& tilt) { tiltSource_.restore(tilt); }
 
     // Drops everything `owner` made (a discarded scene).
     void releaseOwner(Owner owner);
@@ -128,6 +140,8 @@ private:
     void runTick(const std::function<void(Engine&)>* startup, bool present);
     void deliverInputs();
     void deliverPlatformInput(const RawInput& in);
+    // The latest sensor and stick values of a poll, as one input each where they moved.
+    void deliverTiltDevices();
     void deliverCommand(const ScriptCommand& c);
     void record(const ScriptCommand& c);
     void checkState(const ScriptCommand& c);
@@ -158,6 +172,9 @@ private:
     ListenerList<SystemEvent> system_;
     ListenerList<const KeyEvent&> keys_;
     TiltSource tiltSource_;
+    std::optional<double> polledSensor_, polledStick_;  // this poll's latest, until delivered
+    InputRecorder capture_;
+    std::optional<std::int64_t> captureFrom_;
     bool accelerometerOn_ = false;
     std::int64_t nextReading_ = 0;
     std::size_t nextCommand_ = 0;

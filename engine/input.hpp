@@ -21,10 +21,31 @@ struct KeyEvent {
     bool down = false;
 };
 
+// Tilt from a sensor or a controller's stick arrives in whole steps of 1/200 g (a stick's
+// axis in 1/200ths of its travel), whatever the device gives: a run's inputs then take a
+// byte or two a change, and 5 mg is far finer than a hand holds a phone.
+inline constexpr int kTiltStepsPerG = 200;
+// The step nearest `value` (g, or a stick's axis), within what a reading can hold.
+int tiltSteps(double value);
+constexpr double fromTiltSteps(int steps) { return static_cast<double>(steps) / kTiltStepsPerG; }
+// A phone's sensor trembles by a few mg from reading to reading: the held step changes
+// only once a reading strays this far from it, so a phone held still sends nothing.
+inline constexpr double kSensorHysteresisSteps = 1.0;
+
+// Everything a TiltSource holds, so that a replay can start where a session was.
+struct TiltState {
+    double script = 0;     // g, from a script's tilt lines
+    int sensorSteps = 0;   // a real or simulated sensor's reading
+    int stickSteps = 0;    // a controller's stick, its axis in steps
+    bool left = false, right = false;  // the steering keys held
+    double ramp = 0;       // the keys' tilt, g, on its way to where they point
+    bool operator==(const TiltState&) const = default;
+};
+
 // Turns what a desktop has into the accelerometer readings a phone would give. Holding
 // right tilts the device so that y gravity goes negative (the character moves by x minus
 // speed times the reading), ramping to about 0.25 g in about 200 ms and back on release.
-// A script's tilt, a controller stick and a real sensor add to it.
+// A script's tilt, a controller stick and a sensor add to it.
 class TiltSource {
 public:
     static constexpr double kKeyTiltG = 0.25;
@@ -32,19 +53,21 @@ public:
     static constexpr double kStickTiltG = 0.35;
     static constexpr double kStickDeadZone = 0.15;
 
-    void setScriptGravity(double g) { script_ = g; }
+    void setScriptGravity(double g) { state_.script = g; }
     void setKey(bool right, bool down);
-    // The stick's x axis, -1..1.
+    // The stick's x axis, -1..1, taken to the nearest step.
     void setStick(double axis);
-    void setSensor(double yG) { sensor_ = yG; }
+    // The sensor's y gravity in g, taken to the nearest step.
+    void setSensor(double yG);
 
     // The reading at the next reading time, `dtMs` after the previous one.
     TiltEvent next(double dtMs);
 
+    const TiltState& state() const { return state_; }
+    void restore(const TiltState& state) { state_ = state; }
+
 private:
-    double script_ = 0, sensor_ = 0, stick_ = 0;
-    bool left_ = false, right_ = false;
-    double ramp_ = 0;
+    TiltState state_;
 };
 
 }  // namespace engine

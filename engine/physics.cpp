@@ -22,6 +22,7 @@ b2Vec2 toWorld(double x, double y) {
 struct BodyEntry {
     b2Body* body = nullptr;
     NodeId node;
+    std::uint64_t made = 0;  // when it was made, counted from the first body
     // Shared, so a delivery keeps it alive without copying it while the body may go.
     std::shared_ptr<const CollisionListener> listener;
 };
@@ -29,7 +30,25 @@ struct BodyEntry {
 struct Report {
     NodeId a, b;
     CollisionPhase phase;
+    std::uint64_t first = 0, second = 0;  // the pair's bodies by when they were made
 };
+
+// Box2D finds a step's contacts in an order its broad phase's history decides: a world that
+// has run for an hour finds them in another order than a new one with the same bodies in
+// the same places. Reports go out by pair, the pairs in the order their bodies were made,
+// and a pair's own reports in the order they came, so a run plays the same whatever came
+// before it. An insertion sort: a step has a handful of reports, and it needs no room.
+void orderByPair(std::vector<Report>& reports, std::size_t count) {
+    auto before = [](const Report& x, const Report& y) {
+        return x.first != y.first ? x.first < y.first : x.second < y.second;
+    };
+    for (std::size_t i = 1; i < count; ++i) {
+        const Report r = reports[i];
+        std::size_t j = i;
+        for (; j > 0 && before(r, reports[j - 1]); --j) reports[j] = reports[j - 1];
+        reports[j] = r;
+    }
+}
 
 }  // namespace
 
@@ -43,6 +62,7 @@ struct Physics::Impl : b2ContactListener {
     b2World world{b2Vec2(0, 0)};
     std::unordered_map<std::uint32_t, BodyEntry> bodies;  // by display slot
     std::vector<Report> reports;
+    std::uint64_t made = 0;
 
     // The entry of a live object's body, or null (no body, or a stale handle).
     BodyEntry* find(NodeId id) {
@@ -55,13 +75,18 @@ struct Physics::Impl : b2ContactListener {
         auto it = bodies.find(slot);
         return it != bodies.end() ? it->second.node : NodeId{slot, 0};
     }
+    std::uint64_t madeOf(NodeId node) {
+        const BodyEntry* entry = find(node);
+        return entry ? entry->made : 0;
+    }
+    void queue(b2Contact* c, CollisionPhase phase) {
+        const NodeId a = nodeOf(c->GetFixtureA()->GetBody()), b = nodeOf(c->GetFixtureB()->GetBody());
+        const std::uint64_t madeA = madeOf(a), madeB = madeOf(b);
+        reports.push_back(Report{a, b, phase, std::min(madeA, madeB), std::max(madeA, madeB)});
+    }
     // Box2D calls these inside the step (and from SetEnabled); they only queue.
-    void BeginContact(b2Contact* c) override {
-        reports.push_back(Report{nodeOf(c->GetFixtureA()->GetBody()), nodeOf(c->GetFixtureB()->GetBody()), CollisionPhase::Began});
-    }
-    void EndContact(b2Contact* c) override {
-        reports.push_back(Report{nodeOf(c->GetFixtureA()->GetBody()), nodeOf(c->GetFixtureB()->GetBody()), CollisionPhase::Ended});
-    }
+    void BeginContact(b2Contact* c) override { queue(c, CollisionPhase::Began); }
+    void EndContact(b2Contact* c) override { queue(c, CollisionPhase::Ended); }
 };
 
 Physics::Physics(Display& display) : impl_(std::make_unique<Impl>()), display_(display) {
@@ -126,8 +151,8 @@ void Physics::addBody(Node node, BodyType type, const BodyShape& shape, Collisio
         }
     }
     body->CreateFixture(&fd);
-    impl_->bodies[node.id().index] =
-        BodyEntry{body, node.id(), listener ? std::make_shared<const CollisionListener>(std::move(listener)) : nullptr};
+    impl_->bodies[node.id().index] = BodyEntry{body, node.id(), ++impl_->made,
+                                               listener ? std::make_shared<const CollisionListener>(std::move(listener)) : nullptr};
 }
 
 bool Physics::hasBody(Node node) const { return impl_->find(node.id()) != nullptr; }
@@ -169,7 +194,8 @@ void Physics::step(double seconds) {
     impl_->world.Step(static_cast<float>(seconds), kVelocityIterations, kPositionIterations);
 
     // Deliver after the step. A listener may change bodies, which can queue more reports;
-    // those are delivered in this same pass.
+    // those are delivered in this same pass, after the step's own.
+    orderByPair(impl_->reports, impl_->reports.size());
     for (std::size_t i = 0; i < impl_->reports.size(); ++i) {
         const Report r = impl_->reports[i];
         auto deliver = [&](NodeId self, NodeId other) {

@@ -21,6 +21,9 @@ public:
         }
     }
 
+    // A whole number of 32 bits, every one as likely.
+    std::uint32_t next32() { return static_cast<std::uint32_t>(engine_()); }
+
 private:
     std::mt19937 engine_{5489u};
 };

@@ -89,6 +89,8 @@ std::string formatCommand(const ScriptCommand& c) {
     const long long t = static_cast<long long>(c.timeMs);
     switch (c.kind) {
         case InputKind::Tilt: std::snprintf(buf, sizeof buf, "%lld tilt %.17g", t, c.gravity); break;
+        case InputKind::Sensor: std::snprintf(buf, sizeof buf, "%lld sensor %.17g", t, c.gravity); break;
+        case InputKind::Stick: std::snprintf(buf, sizeof buf, "%lld stick %.17g", t, c.gravity); break;
         case InputKind::Touch:
             std::snprintf(buf, sizeof buf, "%lld touch %s %.17g %.17g", t, std::string(touchPhaseName(c.phase)).c_str(), c.x, c.y);
             break;
@@ -106,6 +108,8 @@ std::string formatCommand(const ScriptCommand& c) {
     }
     return buf;
 }
+
+std::span<const std::string_view> knownKeys() { return kKeys; }
 
 bool isKnownKey(std::string_view name) { return std::find(kKeys.begin(), kKeys.end(), name) != kKeys.end(); }
 
@@ -143,10 +147,14 @@ std::vector<ScriptCommand> parseScript(std::string_view text) {
         }
         const std::string_view cmd = w[1];
 
-        if (cmd == "tilt") {
-            expectArgs(w, 3, lineNo, "T tilt G");
-            c.kind = InputKind::Tilt;
+        if (cmd == "tilt" || cmd == "sensor") {
+            expectArgs(w, 3, lineNo, "T " + std::string(cmd) + " G");
+            c.kind = cmd == "tilt" ? InputKind::Tilt : InputKind::Sensor;
             c.gravity = parseNumber(w[2], lineNo, "gravity");
+        } else if (cmd == "stick") {
+            expectArgs(w, 3, lineNo, "T stick A");
+            c.kind = InputKind::Stick;
+            c.gravity = parseNumber(w[2], lineNo, "stick axis");
         } else if (cmd == "touch") {
             expectArgs(w, 5, lineNo, "T touch began|moved|ended X Y");
             c.kind = InputKind::Touch;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -10,12 +11,14 @@
 namespace engine {
 
 // What an input-script line (or a recorded input) asks for.
-enum class InputKind { Tilt, Touch, Suspend, Resume, Exit, KeyDown, KeyUp, Alert, Screenshot, Dump, Check, Quit };
+enum class InputKind {
+    Tilt, Sensor, Stick, Touch, Suspend, Resume, Exit, KeyDown, KeyUp, Alert, Screenshot, Dump, Check, Quit
+};
 
 struct ScriptCommand {
     std::int64_t timeMs = 0;
     InputKind kind = InputKind::Quit;
-    double gravity = 0;               // Tilt
+    double gravity = 0;               // Tilt, Sensor: g; Stick: the axis, -1..1
     TouchPhase phase = TouchPhase::Began;  // Touch
     double x = 0, y = 0;              // Touch
     std::string key;                  // KeyDown, KeyUp
@@ -35,7 +38,8 @@ private:
     int line_;
 };
 
-// The keys a script may name.
+// The keys a script may name, in a fixed order (a run's inputs keep a key as its place here).
+std::span<const std::string_view> knownKeys();
 bool isKnownKey(std::string_view name);
 
 // The script line that gives `c` again (times in whole ms), as a recording writes it.

@@ -256,6 +256,9 @@ void resetParkedCollectibles(Game& game) {
     auto& c = game.collectibles;
     c.powerUp.setPosition(game.tables.laneX.next(), 520);
     c.powerUpOnTheMove = false;
+    // Each run starts from the first kind, as a new scene does, whatever the last run rolled.
+    c.powerUpKind = 0;
+    c.powerUp.setFrame(1);
     c.powerUp.hide();
     game.setBodyActive(c.powerUp, false);
     game.player.electroBubble.hide();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/trace.hpp"
+#include "game/stats.hpp"
 
 namespace gemwood::game {
 
@@ -43,6 +44,8 @@ struct RunEvent {
 struct GameOverEvent {
     std::int64_t score;
     int gems, bestCombo;
+    std::int64_t playedMs;  // game time in play, pauses left out
+    EndCause endedBy;
 };
 struct ResultsEvent {
     std::int64_t score, best;

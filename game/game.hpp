@@ -15,6 +15,7 @@
 #include "game/results.hpp"
 #include "game/score_card.hpp"
 #include "game/scores_board.hpp"
+#include "game/run_record.hpp"
 #include "game/run_state.hpp"
 #include "game/settings.hpp"
 #include "game/sounds.hpp"
@@ -40,6 +41,13 @@ struct Game {
     Settings settings;
     LifetimeStats stats;  // as the stats file held them at set-up, plus this scene's runs
     RunState run;
+    // The settings of the run under way, as its record carries them (none: it cannot be sent).
+    std::optional<RunSettings> runSettings;
+    // The daily run this scene plays, when it plays one.
+    std::optional<DailyRun> daily;
+    // The seed the next run starts from, where something chose it (a replay); else a run
+    // draws one from the generator.
+    std::optional<std::uint32_t> nextSeed;
     RandomTables tables;
     Sounds sounds;
     Scenery scenery;

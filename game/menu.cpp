@@ -90,6 +90,8 @@ void slideAway(Game& game, Node node, std::int64_t ms, Easing easing, engine::Tw
 
 }  // namespace
 
+void pressPlayNow(Game& game) { onPlayNow(game, game.menu.playNowButton); }
+
 void pressMainButton(Game& game) {
     game.services.ads.hideFullscreenAd();
     game.playEffect(Sound::Tap);

@@ -36,5 +36,7 @@ void leaveForScene(Game& game, engine::SceneName scene);
 bool onBackKey(Game& game);
 // Hides the advertisement, plays the tap sound: what every main button does first.
 void pressMainButton(Game& game);
+// What a release of PLAY NOW does: the run's music and footsteps, then the run's reset.
+void pressPlayNow(Game& game);
 
 }  // namespace gemwood::game

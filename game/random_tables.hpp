@@ -18,6 +18,11 @@ public:
     void refill(engine::Random& random) {
         for (auto& e : entries_) e = random.uniform(lo_, hi_);
     }
+    // Refills from the first entry on: a run's tables follow from its seed alone.
+    void restart(engine::Random& random) {
+        refill(random);
+        cursor_ = 1;
+    }
     int next() {
         const int value = entries_[cursor_ - 1];
         cursor_ = cursor_ == static_cast<int>(N) ? 1 : cursor_ + 1;
@@ -33,7 +38,8 @@ private:
 };
 
 // Every placement of a world object draws from these; they are filled at scene set-up and
-// at every run reset, so that positions during play come from the batch, not the generator.
+// at every run reset (from the run's seed, cursors back at the first entry), so that
+// positions during play come from the batch, not the generator.
 struct RandomTables {
     RandomTable<20> wideX{1, 479};
     RandomTable<15> laneX{70, 410};
@@ -43,6 +49,11 @@ struct RandomTables {
         wideX.refill(random);
         laneX.refill(random);
         kindRoll.refill(random);
+    }
+    void restart(engine::Random& random) {
+        wideX.restart(random);
+        laneX.restart(random);
+        kindRoll.restart(random);
     }
 };
 

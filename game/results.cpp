@@ -162,7 +162,7 @@ void writeRecords(Game& game) {
         values.write(files.highCombo, storage::formatRecord(s.highCombo));
     }
     values.write(files.unlockedItems, storage::formatRecord(s.unlockedItems));
-    const RunSummary run{score, game.run.playedFrames * 1000LL / engine::Time::kTicksPerSecond, game.run.checkpointsReached, game.run.endedBy};
+    const RunSummary run{score, game.run.playedMs(), game.run.checkpointsReached, game.run.endedBy};
     addRun(game.stats.of(s.easyRecords()), run);
     values.write(storage::kStatsFile, formatStats(game.stats));
 }
@@ -181,7 +181,8 @@ void gameOver(Game& game) {
     game.ctx.device().setIdleTimer(true);
     game.hud.setRunHudVisible(false);
     game.hud.setComboPanelVisible(false);
-    game.publish(GameOverEvent{game.score(), run.runGems, run.runBestCombo});
+    game.publish(GameOverEvent{game.score(), run.runGems, run.runBestCombo, run.playedMs(), run.endedBy});
+    reportRun(game);
     buildResults(game);
 
     const std::string_view announcement = unlockAnnouncementFor(game.settings.oldUnlocked, game.settings.unlockedItems);

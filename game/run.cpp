@@ -71,16 +71,22 @@ void resetRun(Game& game) {
     game.publish(RunEvent{RunOp::Reset});
     ctx.removeTiltListener("onTilt");
     game.setScore(0);
-    const bool attract = run.isAttract, playing = run.isPlaying;
+    // Neither the menu's scrolling nor a run before goes on into this one: until play starts
+    // the world stands still, with nothing to touch.
     run = RunState{};
-    run.isAttract = attract;  // the flags are left to startPlay
-    run.isPlaying = playing;
+    ctx.physics().pause();
+    run.daily = game.daily ? std::optional<std::int64_t>(game.daily->number) : std::nullopt;
+    run.seed = game.daily ? game.daily->seed : game.nextSeed ? *game.nextSeed : ctx.random().next32();
+    game.nextSeed.reset();
     game.publish(HeartsEvent{run.hearts});
     game.hud.heart1.setAlpha(1);
     game.settings.gameMoveSpeed = game.settings.defaultMoveSpeed;  // also undoes the menu's slow scrolling
     game.settings.oldUnlocked = game.settings.unlockedItems;
+    game.runSettings = runSettingsOf(game.settings);
     game.hud.setBestLabelColor(game.settings.theme->bestLabel);
-    game.tables.refill(ctx.random());
+    engine::Random worldRandom;
+    worldRandom.seed(run.seed);
+    game.tables.restart(worldRandom);
     resetStrips(game);
     resetPlayer(game);
     resetGems(game);
@@ -96,6 +102,26 @@ void resetRun(Game& game) {
     ctx.addTouchListener("onPauseTouch", [&game](const engine::TouchEvent& t) { onPauseTouch(game, t); });
     game.pause.listening = true;
     game.player.sprite.show();
+    ctx.captureInputsFromNextTick();
+}
+
+void reportRun(Game& game) {
+    engine::InputCapture capture = game.ctx.takeInputCapture();
+    // A run longer than a record may be, or one whose settings a record cannot carry, stays
+    // this device's own.
+    const std::int64_t ticks = game.ctx.tick() - capture.startTick;
+    if (!game.runSettings || capture.startTick == 0 || capture.overflowed || ticks < 1 || ticks > kMaxRunTicks) return;
+    RunRecord record;
+    record.rules = std::string(rulesVersion());
+    record.seed = game.run.seed;
+    record.daily = game.run.daily;
+    record.settings = *game.runSettings;
+    record.phase = static_cast<int>(capture.startTick % engine::Time::kTicksPerSecond);
+    record.tilt = capture.tilt;
+    record.ticks = ticks;
+    record.inputs = std::move(capture.bytes);
+    record.claimed = RunResult{game.score(), game.run.runGems, game.run.runBestCombo, game.run.playedMs(), game.run.endedBy};
+    game.services.runs.runFinished(services::FinishedRun{formatRunRecord(record), game.run.daily});
 }
 
 }  // namespace gemwood::game

@@ -1,7 +1,11 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "engine/time.hpp"
 
 #include "game/stats.hpp"
 
@@ -48,6 +52,16 @@ struct RunState {
     int& spawnCounter(Spawn spawn) { return spawnCounters[static_cast<std::size_t>(spawn)]; }
     int playedFrames = 0;                  // frames in play, for the lifetime stats
     EndCause endedBy = EndCause::Bunny;    // set when the last heart is lost
+    std::int64_t playedMs() const { return playedFrames * 1000LL / engine::Time::kTicksPerSecond; }
+
+    std::uint32_t seed = 0;               // the world of the run follows from it
+    std::optional<std::int64_t> daily;    // the daily run's number, when it is one
+};
+
+// The daily run a scene plays, when it plays one: each run of the scene is that day's.
+struct DailyRun {
+    std::int64_t number = 0;
+    std::uint32_t seed = 0;
 };
 
 }  // namespace gemwood::game

@@ -40,6 +40,11 @@ public:
 
     engine::Json state() const override { return game_.state(); }
 
+    void playFromMenu(std::uint32_t seed) {
+        game_.nextSeed = seed;
+        pressPlayNow(game_);
+    }
+
 private:
     void setUpScene() {
         Game& g = game_;
@@ -87,6 +92,10 @@ private:
 std::unique_ptr<engine::Scene> makeMainGame(engine::Context& ctx, services::Services& services,
                                             GameEvents::Listener observer) {
     return std::make_unique<MainGame>(ctx, services, std::move(observer));
+}
+
+void playFromMenu(engine::Scene& scene, std::uint32_t seed) {
+    if (auto* game = dynamic_cast<MainGame*>(&scene)) game->playFromMenu(seed);
 }
 
 engine::ImageButton Game::newButton(std::string_view image, std::string_view pressed, double w, double h,

@@ -32,7 +32,8 @@ double parseNeutralTilt(std::string_view text) {
     char* end = nullptr;
     const double g = std::strtod(copy.c_str(), &end);
     if (end != copy.c_str() + copy.size() || !std::isfinite(g) || std::abs(g) > kMaxNeutralG) return 0;
-    return g;
+    // To the thousandth its stored form keeps, so that the form gives this very value back.
+    return std::round(g * 1000) / 1000;
 }
 
 std::string formatVolume(double volume) {

@@ -49,7 +49,7 @@ constexpr const char* kUnlocked = "nxMzUBnOeN.data";
 Json playPastFirstGameOver(const TempDir& data, Session& session) {
     TempDir io;
     const fs::path dump = io.path() / "dump.json";
-    session = play(data, "100 dump " + dump.string() + "\n", {"--autoplay", "--frames", "1200"});
+    session = play(data, "100 dump " + dump.string() + "\n", {"--autoplay", "--seed", "3", "--frames", "1200"});
     return fs::exists(dump) ? readJson(dump) : Json();
 }
 

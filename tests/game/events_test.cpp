@@ -23,6 +23,11 @@ public:
     void hideFullscreenAd() override {}
 };
 
+class NoRuns final : public services::RunReports {
+public:
+    void runFinished(services::FinishedRun) override {}
+};
+
 // Plays `frames` ticks of the bot on hard at night with every power-up unlocked.
 std::vector<GameEvent> play(std::int64_t frames) {
     storage::MemoryFileLayer files;
@@ -31,7 +36,8 @@ std::vector<GameEvent> play(std::int64_t frames) {
         files.put(std::string("/data/") + name, text);
     storage::ValueFiles values("/data", files);
     NoAds ads;
-    services::Services shared{values, ads};
+    NoRuns runs;
+    services::Services shared{values, ads, runs};
     std::vector<GameEvent> seen;
 
     engine::RunOptions options;
@@ -53,7 +59,7 @@ std::vector<GameEvent> play(std::int64_t frames) {
 }
 
 TEST(GameEvents, HitsAreJudgedOnTheHeartsBeforeThemAndRunsKeepTheirOrder) {
-    const std::vector<GameEvent> events = play(20000);
+    const std::vector<GameEvent> events = play(40000);
     int hearts = 2;
     bool playing = false, resultsDue = false;
     std::int64_t gameOverScore = -1;

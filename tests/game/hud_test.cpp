@@ -33,7 +33,13 @@ TEST(Hud, TheNoticeSlidesInHoldsTwoSecondsAndSlidesOut) {
 TEST(Hud, PopupsRiseFromTheCollectedObjectAndFlashesPulseTwice) {
     TempDir first;
     const Session s = play(first, "30000 quit\n", {"--autoplay-seek", "gem1,gem2,bunny1"});
-    const Json popup = s.find("popup");
+    // A popup alone in its frame (two gems side by side pop up together, the later on top).
+    Json popup;
+    const std::vector<Json> popups = s.events("popup");
+    for (std::size_t i = 0; i < popups.size() && popup.is_null(); ++i) {
+        const auto sameFrame = [&](std::size_t k) { return k < popups.size() && popups[k]["f"] == popups[i]["f"]; };
+        if (!sameFrame(i + 1) && (i == 0 || popups[i - 1]["f"] != popups[i]["f"])) popup = popups[i];
+    }
     const Json flash = s.find("flash", {{"kind", "damage"}});
     ASSERT_FALSE(popup.is_null());
     ASSERT_FALSE(flash.is_null());

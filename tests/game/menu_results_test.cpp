@@ -187,7 +187,7 @@ namespace {
 TEST(Results, AnUnlockIsAnnouncedForFourSecondsBeforeTheResults) {
     // The bot's first run from a first launch climbs through several unlock levels.
     TempDir data;
-    const Session s = play(data, "200000 quit\n", {"--autoplay-focused", "--seed", "1"});
+    const Session s = play(data, "200000 quit\n", {"--autoplay-focused", "--seed", "5"});
     const Json over = s.find("game_over");
     ASSERT_FALSE(over.is_null()) << "the bot's first run did not end";
     const std::map<int, std::pair<std::string, int>> announced{

@@ -8,9 +8,9 @@
 namespace gemwood::testing {
 namespace {
 
-// The play button is released at tick 83 (the tap at 2700 ms ends 50 ms later), which is
-// also the first moving frame of the run: the menu's attract branch runs at full speed
-// until play starts 500 ms later, at tick 98.
+// The play button is released at tick 83 (the tap at 2700 ms ends 50 ms later). From the
+// reset the world stands still until play starts 500 ms later, at tick 98, the run's first
+// moving frame.
 constexpr std::int64_t kResetTick = 83;
 constexpr std::int64_t kStartTick = 98;
 
@@ -20,9 +20,23 @@ double x(const Json& dump, std::string_view name) { return object(dump, name)["x
 TEST(RunStart, TheFirstMovingFrameParksWhatTheResetPlacedBelowTheScreen) {
     TempDir data;
     Session s;
-    const auto dumps = playWithDumps(data, std::string(kTapPlayNow) + "4000 quit\n", {kResetTick, kStartTick}, {}, &s);
-    const Json& first = dumps[0];
-    ASSERT_EQ(first["state"]["isAttract"], true) << s.err;
+    const auto dumps = playWithDumps(data, std::string(kTapPlayNow) + "4000 quit\n", {kResetTick, kStartTick - 1, kStartTick}, {}, &s);
+    // Neither the menu's scrolling nor play: the reset's places hold until play starts.
+    for (const Json* waiting : {&dumps[0], &dumps[1]}) {
+        const Json& w = *waiting;
+        ASSERT_EQ(w["state"]["isAttract"], false) << s.err;
+        EXPECT_EQ(w["state"]["isPlaying"], false);
+        EXPECT_DOUBLE_EQ(y(w, "grass1"), 350);
+        EXPECT_DOUBLE_EQ(y(w, "gem1"), 420);
+        EXPECT_DOUBLE_EQ(y(w, "left1"), 32);
+        EXPECT_DOUBLE_EQ(w["state"]["gameMoveSpeed"], -7.7);
+        EXPECT_EQ(w["state"]["hearts"], 2);
+        EXPECT_EQ(object(w, "player")["visible"], true);
+    }
+
+    const Json& first = dumps[2];
+    EXPECT_EQ(first["state"]["isPlaying"], true);
+    EXPECT_EQ(first["state"]["isAttract"], false);
     for (const char* tuft : {"grass1", "grass2", "grass3"}) EXPECT_DOUBLE_EQ(y(first, tuft), -30) << tuft;
     EXPECT_DOUBLE_EQ(y(first, "gem1"), -100);
     EXPECT_DOUBLE_EQ(y(first, "gem2"), -100);
@@ -33,17 +47,8 @@ TEST(RunStart, TheFirstMovingFrameParksWhatTheResetPlacedBelowTheScreen) {
     EXPECT_DOUBLE_EQ(y(first, "powerUp"), 520);
     EXPECT_DOUBLE_EQ(y(first, "checkpoint"), 600);
     EXPECT_DOUBLE_EQ(y(first, "star"), 720);
-    // The hopping enemies stand still until play starts.
-    EXPECT_DOUBLE_EQ(y(first, "bunny1"), 500);
+    EXPECT_DOUBLE_EQ(y(first, "bunny1"), -180);  // parked on the first playing frame
     EXPECT_NEAR(y(first, "left1"), 32 + 7.7, 1e-9);
-    EXPECT_DOUBLE_EQ(first["state"]["gameMoveSpeed"], -7.7);
-    EXPECT_EQ(first["state"]["hearts"], 2);
-    EXPECT_EQ(object(first, "player")["visible"], true);
-
-    const Json& started = dumps[1];
-    EXPECT_EQ(started["state"]["isPlaying"], true);
-    EXPECT_EQ(started["state"]["isAttract"], false);
-    EXPECT_DOUBLE_EQ(y(started, "bunny1"), -180);  // parked on the first playing frame
     EXPECT_FALSE(s.find("run", {{"op", "start"}}).is_null());
     EXPECT_EQ(s.find("run", {{"op", "start"}})["f"], kStartTick);
 }
@@ -59,8 +64,8 @@ TEST(RunStart, StripsWrapOnTheirFramesAtMediumSpeed) {
     const Wrap wraps[] = {{"right2", 12, 484}, {"left2", 25, 388}, {"right1", 59, 128}, {"left1", 71, 32}};
     std::vector<std::int64_t> ticks;
     for (const auto& w : wraps) {
-        ticks.push_back(kResetTick + w.frame - 2);
-        ticks.push_back(kResetTick + w.frame - 1);
+        ticks.push_back(kStartTick + w.frame - 2);
+        ticks.push_back(kStartTick + w.frame - 1);
     }
     TempDir data;
     const auto dumps = playWithDumps(data, std::string(kTapPlayNow) + "6000 quit\n", ticks);
