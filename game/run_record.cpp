@@ -163,6 +163,7 @@ std::string formatRunRecord(const RunRecord& r) {
           {"ended", endCauseName(r.claimed.endedBy)}}},
     };
     if (r.daily) out["daily"] = *r.daily;
+    if (r.attempt) out["attempt"] = *r.attempt;
     return out.dump();
 }
 
@@ -177,12 +178,18 @@ RunRecord parseRunRecord(std::string_view body) {
     } catch (const Json::exception&) {
         refuse("The run is not JSON.");
     }
-    onlyKeys(j, {"format", "rules", "seed", "settings", "start", "ticks", "inputs", "claim"}, {"daily"}, "record");
+    onlyKeys(j, {"format", "rules", "seed", "settings", "start", "ticks", "inputs", "claim"}, {"daily", "attempt"}, "record");
     if (whole(j, "format", 0, 1000, "record") != kRecordFormat) refuse("The run's format is not one this server reads.");
     RunRecord r;
     r.rules = text(j, "rules", 64, "record");
     r.seed = static_cast<std::uint32_t>(whole(j, "seed", 0, UINT32_MAX, "record"));
     if (j.contains("daily")) r.daily = whole(j, "daily", 1, kMaxDaily, "record");
+    if (j.contains("attempt")) {
+        r.attempt = text(j, "attempt", 64, "record");
+        if (!r.daily || r.attempt->empty() ||
+            r.attempt->find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") != std::string::npos)
+            refuse("The run's attempt is none a daily run has.");
+    }
 
     const Json& s = field(j, "settings", "record");
     onlyKeys(s, {"difficulty", "unlocked", "character", "theme", "tilt", "neutral", "deadZone", "countdown"}, {}, "settings");

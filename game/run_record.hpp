@@ -56,6 +56,7 @@ struct RunRecord {
     std::string rules;              // rulesVersion() of the game that played it
     std::uint32_t seed = 0;
     std::optional<std::int64_t> daily;  // the daily run's number, when it is one
+    std::optional<std::string> attempt; // the daily's ranked attempt it was, as the service named it
     RunSettings settings;
     int phase = 0;                  // the first tick of its inputs, counted within its second
     engine::TiltState tilt;         // the tilt source as that tick began
