@@ -53,6 +53,7 @@ struct Key {
 
 constexpr std::array kKeys{
     Key{"store_rating_url", [](AppConfig& c, std::string_view v) { c.storeRatingUrl = v; return true; }},
+    Key{"scores_url", [](AppConfig& c, std::string_view v) { return parseScoresUrl(v, c.scoresUrl); }},
     Key{"ads",
         [](AppConfig& c, std::string_view v) {
             if (v != "on" && v != "off") return false;
@@ -90,6 +91,21 @@ std::string escaped(std::string_view text) {
 }
 
 }  // namespace
+
+bool parseScoresUrl(std::string_view text, std::string& url) {
+    if (text.empty()) {
+        url.clear();
+        return true;
+    }
+    const bool web = text.starts_with("http://") || text.starts_with("https://");
+    const std::size_t host = text.find("//") + 2;
+    if (!web || text.size() <= host || text.find_first_of("?# \t\"'<>\\") != std::string_view::npos ||
+        text.size() > 512)
+        return false;
+    while (text.size() > host && text.back() == '/') text.remove_suffix(1);
+    url = text;
+    return true;
+}
 
 bool parsePlatformTable(std::string_view text, PlatformTable& table) {
     PlatformTable parsed;

@@ -38,6 +38,10 @@ inline constexpr const char* kSignatureEnvVar = "GEMWOOD_AD_SIGNATURE";
 struct AppConfig {
     std::string storeRatingUrl = kDefaultStoreRatingUrl;
 
+    // The scores service ("https://scores.example.org"); empty, the default: none, and no
+    // network call at all.
+    std::string scoresUrl;
+
     // "ads = off" switches both advertising networks off.
     bool adsOn = true;
     std::string interstitialAppId = kDefaultInterstitialAppId;
@@ -63,6 +67,10 @@ std::filesystem::path defaultConfigDir();
 // missing file gives the defaults, as does one that is no regular file or is over 64 KiB (with
 // a console line); an unknown key or a bad value gives one line (the key, never the value).
 AppConfig loadAppConfig(const std::filesystem::path& dir);
+
+// A scores service's address: empty, or "http://" or "https://" and a host, without a query or
+// a fragment; a trailing '/' is dropped. False (and `url` untouched) for anything else.
+bool parseScoresUrl(std::string_view text, std::string& url);
 
 // Parses a table value ("Android: ID, iPhone OS: ID"); false when an entry has no ':'.
 bool parsePlatformTable(std::string_view text, PlatformTable& table);

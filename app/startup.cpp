@@ -26,7 +26,7 @@
 #include "engine/backend.hpp"
 #include "app/replay.hpp"
 #include "app/rule_tally.hpp"
-#include "app/runs_out.hpp"
+#include "app/scores_client.hpp"
 #include "game/maingame.hpp"
 #include "scenes/credits.hpp"
 #include "scenes/help.hpp"
@@ -165,7 +165,7 @@ struct Session {
     std::unique_ptr<storage::ValueFiles> values;
     AppConfig config;
     std::unique_ptr<Advertising> ads;
-    std::unique_ptr<RunsOut> runsOut;
+    std::unique_ptr<ScoresClient> scores;
     std::unique_ptr<AppServices> services;
     bool memoryReport = false;
     std::unique_ptr<RuleTally> tally;  // --rule-report
@@ -223,6 +223,14 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
     std::string recordFile, replayFile, runsOutDir;
     cli.add_option("--record", recordFile, "Record the seed and every input, with a state hash each second");
     cli.add_option("--runs-out", runsOutDir, "Write each finished run's record, as the game sends it, as DIR/run-K.json");
+    std::string scoresUrl;
+    bool noNetwork = false;
+    cli.add_option("--scores-url", scoresUrl, "The scores service to send runs to (as scores_url in settings.conf)")
+        ->check([](const std::string& url) {
+            std::string parsed;
+            return parseScoresUrl(url, parsed) && !url.empty() ? std::string() : std::string("not an http:// or https:// address");
+        });
+    cli.add_flag("--no-network", noNetwork, "No network call at all (no scores service)");
     cli.add_option("--replay", replayFile, "Play a recording back headless; exit 1 where it diverges");
     try {
         cli.parse(argc, argv);
@@ -378,6 +386,17 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
         options.record = recordFile;
     }
 
+    // The scores service talks only where the player set one (a browser: its page's own site),
+    // in a session of their own: a replay, a recording or a headless run sends nothing unless
+    // its command line names a service.
+    std::string parsedUrl;
+    parseScoresUrl(scoresUrl, parsedUrl);
+    scoresUrl = parsedUrl;
+    const AppConfig fileConfig = loadAppConfig(defaultConfigDir());
+    const bool ownSession = replayFile.empty() && recordFile.empty();
+    const bool scoresOn = !noNetwork && ownSession &&
+                          (!scoresUrl.empty() || (!headless && (engine::kInBrowser || !fileConfig.scoresUrl.empty())));
+    options.network = scoresOn;
     try {
         session->engine = std::make_unique<engine::Engine>(std::move(options), assets);
         engine::Engine& engine = *session->engine;
@@ -399,13 +418,15 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
             engine.trace().emit("write", [&] { return engine::Json{{"file", e.file}, {"text", e.text}, {"ok", e.ok}}; });
             engine.device().noteDocumentWrite();
         });
-        session->config = loadAppConfig(defaultConfigDir());
+        session->config = fileConfig;
         session->config.verbose = verbose;
         session->ads = makeAdvertising(engine.app(), session->config, session->config.adsOn && !noAds);
         if (!runsOutDir.empty()) std::filesystem::create_directories(runsOutDir);
-        session->runsOut = std::make_unique<RunsOut>(runsOutDir);
+        ScoresSetup scores{scoresUrl, scoresOn, runsOutDir};
+        if (scoresUrl.empty() && !engine::kInBrowser) scores.baseUrl = session->config.scoresUrl;
+        session->scores = std::make_unique<ScoresClient>(engine, *session->values, scores);
         session->services = std::make_unique<AppServices>(
-            AppServices{services::Services{*session->values, *session->ads, *session->runsOut}, *session->ads, session->config});
+            AppServices{services::Services{*session->values, *session->ads, *session->scores}, *session->ads, session->config});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gemwood: %s\n", e.what());
         status = 1;

@@ -3,14 +3,16 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace engine {
 namespace {
 
 class HeadlessBackend final : public Backend {
 public:
-    HeadlessBackend() {
+    explicit HeadlessBackend(bool paced) : paced_(paced) {
         surface_.reset(SDL_CreateRGBSurfaceWithFormat(0, 960, 640, 32, SDL_PIXELFORMAT_ARGB8888));
         if (!surface_) throw std::runtime_error(std::string("cannot create the headless surface: ") + SDL_GetError());
         renderer_.reset(SDL_CreateSoftwareRenderer(surface_.get()));
@@ -38,12 +40,16 @@ public:
 #endif
     }
     void present() override {}
-    void waitFor(Time) override {}
+    void waitFor(Time t) override {
+        if (paced_) std::this_thread::sleep_until(start_ + std::chrono::microseconds(t.units() * 1000 / Time::kUnitsPerMs));
+    }
     void toggleFullscreen() override {}
     void setScreenSaver(bool) override {}
     void openUrl(const std::string&) override {}
 
 private:
+    bool paced_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     sdl::Surface surface_;
     sdl::Renderer renderer_;
 #ifndef __EMSCRIPTEN__
@@ -65,7 +71,7 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Backend> makeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<Backend> makeHeadlessBackend(bool paced) { return std::make_unique<HeadlessBackend>(paced); }
 std::unique_ptr<Backend> makeRulesOnlyBackend() { return std::make_unique<RulesOnlyBackend>(); }
 
 }  // namespace engine

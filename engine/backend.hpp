@@ -67,7 +67,8 @@ struct WindowOptions {
 
 // Opens the game's window; throws std::runtime_error when no display can be opened.
 std::unique_ptr<Backend> makeWindowBackend(const WindowOptions& options);
-std::unique_ptr<Backend> makeHeadlessBackend();
+// `paced`: ticks wait for the wall clock, as in a window.
+std::unique_ptr<Backend> makeHeadlessBackend(bool paced = false);
 // No platform at all: no surface, no renderer, no signals, only the virtual clock. For runs
 // played for their rules alone, several at once on as many threads.
 std::unique_ptr<Backend> makeRulesOnlyBackend();

@@ -14,7 +14,7 @@ Engine::Engine(RunOptions options, Assets assets)
         std::fprintf(stderr, "cannot open the trace %s\n", options_.trace.c_str());
     if (options_.rulesOnly) options_.headless = true;
     if (options_.rulesOnly) backend_ = makeRulesOnlyBackend();
-    else if (options_.headless) backend_ = makeHeadlessBackend();
+    else if (options_.headless) backend_ = makeHeadlessBackend(options_.realtime);
     else backend_ = makeWindowBackend(WindowOptions{960, 640, options_.fullscreen});
     canvas_ = options_.rulesOnly ? std::make_unique<Canvas>(assets_) : std::make_unique<Canvas>(backend_->renderer(), assets_);
     display_ = std::make_unique<Display>(*canvas_);
@@ -43,11 +43,13 @@ Engine::Engine(RunOptions options, Assets assets)
         recording_ = std::fopen(options_.record.c_str(), "a");
         if (!recording_) std::fprintf(stderr, "cannot write the recording %s\n", options_.record.c_str());
     }
+    net_ = options_.network && !options_.rulesOnly ? makeNet() : makeNoNet();
     if (options_.rulesOnly) audio_.useNamesOnly();
     else audio_.open(options_.headless);
 }
 
 Engine::~Engine() {
+    net_.reset();  // what is under way is dropped, however slow the server
     if (recording_) std::fclose(recording_);
     scenes_.reset();
     app_.reset();
@@ -67,6 +69,7 @@ void Engine::releaseOwner(Owner owner) {
     tilt_.removeAll(owner);
     system_.removeAll(owner);
     keys_.removeAll(owner);
+    netAnswerListeners_.removeAll(owner);
     focus_->removeAll(owner);
 }
 
@@ -216,6 +219,10 @@ void Engine::deliverInputs() {
     if (!accelerometerOn_) {
         while (accelerometerReadingDue(nextReading_, now)) ++nextReading_;
     }
+    // The network's answers of since the last tick come first.
+    netAnswers_.clear();
+    net_->poll(netAnswers_);
+    for (const HttpAnswer& answer : netAnswers_) netAnswerListeners_.dispatch(answer);
     // The autopilot decides first; its inputs carry this tick's whole milliseconds and take
     // their place among the script's lines and the readings exactly as a replay of them would.
     if (options_.autopilot) options_.autopilot(*this);

@@ -17,6 +17,7 @@
 #include "engine/input.hpp"
 #include "engine/input_stream.hpp"
 #include "engine/listeners.hpp"
+#include "engine/net.hpp"
 #include "engine/physics.hpp"
 #include "engine/platform.hpp"
 #include "engine/profile.hpp"
@@ -41,6 +42,12 @@ struct RunOptions {
     // Headless, and nothing but the rules: no pictures, fonts, sound or platform (see
     // makeRulesOnlyBackend), for a run replayed to learn what it came to.
     bool rulesOnly = false;
+    // Headless, but paced by the wall clock as a window is (for a test that talks to a real
+    // server, whose answers take wall-clock time).
+    bool realtime = false;
+    // The platform's network for the scores service; without it every request is answered
+    // at once with no answer.
+    bool network = false;
     std::optional<std::int64_t> frames;  // stop once this tick has run
     std::vector<ScriptCommand> script;
     std::string screenshot;               // written after the last tick
@@ -107,6 +114,9 @@ public:
     ListenerList<SystemEvent>& systemListeners() { return system_; }
     ListenerList<const KeyEvent&>& keyListeners() { return keys_; }
     void setAccelerometerRate(int hz) { accelerometerOn_ = hz > 0; }
+    // HTTP off the frame loop; the answers go to the net listeners at the start of step 2.
+    Net& net() { return *net_; }
+    ListenerList<const HttpAnswer&>& netListeners() { return netAnswerListeners_; }
 
     // Gives an input at this tick's time, as if it came from the script (the autopilot's way in).
     void input(ScriptCommand command);
@@ -171,6 +181,9 @@ private:
     ListenerList<const TiltEvent&> tilt_;
     ListenerList<SystemEvent> system_;
     ListenerList<const KeyEvent&> keys_;
+    ListenerList<const HttpAnswer&> netAnswerListeners_;
+    std::unique_ptr<Net> net_;
+    std::vector<HttpAnswer> netAnswers_;
     TiltSource tiltSource_;
     std::optional<double> polledSensor_, polledStick_;  // this poll's latest, until delivered
     InputRecorder capture_;

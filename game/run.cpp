@@ -121,7 +121,7 @@ void reportRun(Game& game) {
     record.ticks = ticks;
     record.inputs = std::move(capture.bytes);
     record.claimed = RunResult{game.score(), game.run.runGems, game.run.runBestCombo, game.run.playedMs(), game.run.endedBy};
-    game.services.runs.runFinished(services::FinishedRun{formatRunRecord(record), game.run.daily});
+    game.run.ticket = game.services.scores.runFinished(services::FinishedRun{formatRunRecord(record), game.run.daily});
 }
 
 }  // namespace gemwood::game

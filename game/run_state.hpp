@@ -56,6 +56,7 @@ struct RunState {
 
     std::uint32_t seed = 0;               // the world of the run follows from it
     std::optional<std::int64_t> daily;    // the daily run's number, when it is one
+    std::uint64_t ticket = 0;             // the scores service's for the finished run, if sent
 };
 
 // The daily run a scene plays, when it plays one: each run of the scene is that day's.

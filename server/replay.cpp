@@ -5,6 +5,7 @@
 
 #include "engine/engine.hpp"
 #include "game/maingame.hpp"
+#include "services/no_scores.hpp"
 #include "services/scene_names.hpp"
 #include "storage/memory_file_layer.hpp"
 #include "storage/value_files.hpp"
@@ -25,10 +26,6 @@ public:
     void hideFullscreenAd() override {}
 };
 
-class NoRuns final : public services::RunReports {
-public:
-    void runFinished(services::FinishedRun) override {}
-};
 
 double threadCpuSeconds() {
     timespec t{};
@@ -50,8 +47,8 @@ Replayed replayRun(const game::RunRecord& record, double cpuSeconds, const std::
         files.put(std::string(kFolder) + "/" + name, text);
     storage::ValueFiles values(std::string(kFolder), files);
     NoAds ads;
-    NoRuns runs;
-    services::Services shared{values, ads, runs};
+    services::NoScores scores;
+    services::Services shared{values, ads, scores};
 
     Replayed out;
     engine::RunOptions options;

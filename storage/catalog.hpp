@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace gemwood::storage {
@@ -46,7 +47,18 @@ inline constexpr std::string_view kEffectsVolumeFile = "effectsvolume.data";  //
 inline constexpr std::string_view kReduceFlashesFile = "reduceflashes.data";  // "yes", "no"
 inline constexpr std::string_view kCountdownFile = "countdown.data";        // "yes", "no"
 
-// Every value file the game uses, for tools and checks that go over all of them.
+// The scores service's own files, each made only when first needed. They are the player's
+// alone and never go into a recording: the key is the player, the queue the runs it waits to
+// send.
+inline constexpr std::string_view kPlayerKeyFile = "player.data";      // 64 hex digits
+inline constexpr std::string_view kPlayerNameFile = "playername.data"; // as the service has it
+inline constexpr std::string_view kNameAskedFile = "nameasked.data";   // "yes" once asked
+inline constexpr std::string_view kRunQueueFile = "runqueue.data";     // the runs not yet sent
+// The queue holds whole run records, far more than a short value.
+inline constexpr std::size_t kMaxRunQueueBytes = 4 * 1024 * 1024;
+
+// Every value file the game uses, for tools and checks that go over all of them (the scores
+// service's files apart).
 inline constexpr std::array<std::string_view, 22> kAllValueFiles{
     kRatingFile, kDifficultyFile, kTiltFile, kMusicFile, kSoundFile, kThemeFile, kCharacterFile,
     kEasyRecords.bestScore, kEasyRecords.lifeGems, kEasyRecords.highCombo,

@@ -113,11 +113,13 @@ std::string ValueFiles::pathOf(std::string_view name) const {
     return path;
 }
 
-std::string ValueFiles::read(std::string_view name) { return readValue(name, true); }
+std::string ValueFiles::read(std::string_view name) { return readValue(name, true, kMaxValueFileBytes); }
 
-std::string ValueFiles::readIfPresent(std::string_view name) { return readValue(name, false); }
+std::string ValueFiles::readIfPresent(std::string_view name) { return readValue(name, false, kMaxValueFileBytes); }
 
-std::string ValueFiles::readValue(std::string_view name, bool createMissing) {
+std::string ValueFiles::readIfPresent(std::string_view name, std::size_t maxBytes) { return readValue(name, false, maxBytes); }
+
+std::string ValueFiles::readValue(std::string_view name, bool createMissing, std::size_t maxBytes) {
     ValueFileEvent event{ValueFileEventKind::Read, std::string(name), std::string(kDefaultValue),
                          false, false};
     if (!isValidValueFileName(name)) {
@@ -134,7 +136,7 @@ std::string ValueFiles::readValue(std::string_view name, bool createMissing) {
     if (openError == ENOENT) {
         // Only a file that is really absent gets its default; store() reports its own failure.
         if (createMissing) {
-            event.created = store(name, kDefaultValue);
+            event.created = store(name, kDefaultValue, kMaxValueFileBytes);
             event.ok = event.created;
         } else {
             event.ok = true;  // absent is this value's own state: never set
@@ -158,7 +160,7 @@ std::string ValueFiles::readValue(std::string_view name, bool createMissing) {
 
     // One byte past the limit tells an oversized file from one exactly at it.
     std::string content;
-    const Errno readError = files_.readAll(handle, kMaxValueFileBytes + 1, content);
+    const Errno readError = files_.readAll(handle, maxBytes + 1, content);
     // The content is already in memory, so a failing close loses nothing; it is still a sign
     // of a failing device worth its line.
     const Errno closeError = files_.close(handle);
@@ -169,8 +171,8 @@ std::string ValueFiles::readValue(std::string_view name, bool createMissing) {
         notify(event);
         return event.text;
     }
-    if (content.size() > kMaxValueFileBytes) {
-        report(name, "ignored: larger than " + std::to_string(kMaxValueFileBytes) + " bytes, so not a value");
+    if (content.size() > maxBytes) {
+        report(name, "ignored: larger than " + std::to_string(maxBytes) + " bytes, so not a value");
         notify(event);
         return event.text;
     }
@@ -181,13 +183,15 @@ std::string ValueFiles::readValue(std::string_view name, bool createMissing) {
     return event.text;
 }
 
-void ValueFiles::write(std::string_view name, std::string_view text) {
+void ValueFiles::write(std::string_view name, std::string_view text) { write(name, text, kMaxValueFileBytes); }
+
+void ValueFiles::write(std::string_view name, std::string_view text, std::size_t maxBytes) {
     ValueFileEvent event{ValueFileEventKind::Write, std::string(name), std::string(text), false,
                          false};
     if (!isValidValueFileName(name)) {
         report(name, "refused to write: not a plain file name");
     } else if (unreadable_.find(name) == unreadable_.end()) {
-        event.ok = store(name, text);
+        event.ok = store(name, text, maxBytes);
     }  // else skipped: the failed read has said so in its line
     notify(event);
 }
@@ -210,8 +214,8 @@ Errno ValueFiles::createTemporary(std::string_view name, std::string& tempName, 
     return error;
 }
 
-bool ValueFiles::store(std::string_view name, std::string_view text) {
-    if (text.size() > kMaxValueFileBytes) {
+bool ValueFiles::store(std::string_view name, std::string_view text, std::size_t maxBytes) {
+    if (text.size() > maxBytes) {
         // It could never be read back as a value, so keep the old one instead.
         report(name, "cannot write: " + std::to_string(text.size()) + " bytes is more than a value may hold");
         return false;

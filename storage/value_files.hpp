@@ -59,12 +59,16 @@ public:
     // As read, but a missing file stays missing: "0" is returned and nothing is created.
     // For the values that exist only once something has been stored in them.
     [[nodiscard]] std::string readIfPresent(std::string_view name);
+    // As readIfPresent, for the few values that hold more than a short text (up to `maxBytes`).
+    [[nodiscard]] std::string readIfPresent(std::string_view name, std::size_t maxBytes);
 
     // Replaces the file's content with exactly `text` (through ".NAME.PID-N.tmp", a name no
     // other process shares, then fsync, rename and a directory fsync). On any failure the old content stays and no temporary file is left.
     // A file whose last read failed for any reason but absence is not written at all: the "0"
     // its reader got is no value, and storing what was computed from it could lose a record.
     void write(std::string_view name, std::string_view text);
+    // As write, for a value of up to `maxBytes`.
+    void write(std::string_view name, std::string_view text, std::size_t maxBytes);
 
     // Called after each read and write; an empty function (the default) disables it.
     void setObserver(Observer observer);
@@ -73,10 +77,10 @@ public:
     [[nodiscard]] const std::string& directory() const { return directory_; }
 
 private:
-    std::string readValue(std::string_view name, bool createMissing);
+    std::string readValue(std::string_view name, bool createMissing, std::size_t maxBytes);
     std::string pathOf(std::string_view name) const;
     // Writes atomically; true when the new content is in place.
-    bool store(std::string_view name, std::string_view text);
+    bool store(std::string_view name, std::string_view text, std::size_t maxBytes);
     // Creates a temporary file of this process for `name`; its name goes to `tempName`.
     Errno createTemporary(std::string_view name, std::string& tempName, FileHandle& handle);
     void notify(const ValueFileEvent& event) const;

@@ -308,5 +308,65 @@ mergeInto(LibraryManager.library, {
       document.addEventListener('visibilitychange', apply);
     }
     apply();
+  },
+
+  // The scores service's requests: fetch, with a time limit and a cap on the answer's size;
+  // each answer waits in the list until the game takes it at the start of a tick.
+  $gemwoodNet: { answers: [] },
+  gemwood_net_send__deps: ['$gemwoodNet'],
+  gemwood_net_send__sig: 'viiiiiiii',
+  gemwood_net_send: function (id, method, url, headers, body, bodyLength, timeoutMs, maxBytes) {
+    var answers = gemwoodNet.answers;
+    var done = function (status, text, retryAfter) {
+      answers.push({ id: id, status: status, body: text, retryAfter: retryAfter });
+    };
+    var init = { method: UTF8ToString(method), headers: {}, cache: 'no-store', credentials: 'same-origin' };
+    var pairs = UTF8ToString(headers).split('\n');
+    for (var i = 0; i + 1 < pairs.length; i += 2) {
+      init.headers[pairs[i]] = pairs[i + 1];
+    }
+    if (bodyLength > 0) {
+      init.body = UTF8ToString(body, bodyLength);
+    }
+    var controller = typeof AbortController === 'function' ? new AbortController() : null;
+    if (controller) {
+      init.signal = controller.signal;
+    }
+    var timer = setTimeout(function () {
+      if (controller) {
+        controller.abort();
+      }
+    }, timeoutMs);
+    fetch(UTF8ToString(url), init).then(function (response) {
+      var retry = parseInt(response.headers.get('Retry-After') || '0', 10);
+      return response.text().then(function (text) {
+        clearTimeout(timer);
+        if (text.length > maxBytes) {
+          done(0, '', 0);
+        } else {
+          done(response.status, text, isNaN(retry) ? 0 : retry);
+        }
+      });
+    }).catch(function () {
+      clearTimeout(timer);
+      done(0, '', 0);
+    });
+  },
+
+  gemwood_net_take__deps: ['$gemwoodNet', 'malloc'],
+  gemwood_net_take__sig: 'iiiii',
+  gemwood_net_take: function (idPtr, statusPtr, retryPtr, lengthPtr) {
+    var a = gemwoodNet.answers.shift();
+    if (!a) {
+      return 0;
+    }
+    var length = lengthBytesUTF8(a.body);
+    var text = _malloc(length + 1);
+    stringToUTF8(a.body, text, length + 1);
+    HEAP32[idPtr >> 2] = a.id;
+    HEAP32[statusPtr >> 2] = a.status;
+    HEAP32[retryPtr >> 2] = a.retryAfter;
+    HEAP32[lengthPtr >> 2] = length;
+    return text;
   }
 });

@@ -34,4 +34,12 @@ void gemwood_share(const char* file, const char* text);
 void gemwood_frame_drawn(double workMs);
 // Tells the page the game has quit with `status`.
 void gemwood_exit(int status);
+// Sends a request with the page's fetch: `headers` is "name\nvalue\n" pairs, the body
+// `bodyLength` bytes. An answer over `maxBytes`, a failure or no answer in `timeoutMs` is
+// kept as status 0.
+void gemwood_net_send(int id, const char* method, const char* url, const char* headers, const char* body, int bodyLength,
+                      int timeoutMs, int maxBytes);
+// The next answer kept, as a body the caller frees, with its request's number, status,
+// Retry-After seconds (0: none) and length; null when none is waiting.
+char* gemwood_net_take(int* id, int* status, int* retryAfter, int* length);
 }

@@ -8,6 +8,7 @@
 #include "app/autoplay.hpp"
 #include "app/startup.hpp"
 #include "game/maingame.hpp"
+#include "services/no_scores.hpp"
 #include "services/scene_names.hpp"
 #include "storage/memory_file_layer.hpp"
 #include "storage/value_files.hpp"
@@ -23,10 +24,6 @@ public:
     void hideFullscreenAd() override {}
 };
 
-class NoRuns final : public services::RunReports {
-public:
-    void runFinished(services::FinishedRun) override {}
-};
 
 // Plays `frames` ticks of the bot on hard at night with every power-up unlocked.
 std::vector<GameEvent> play(std::int64_t frames) {
@@ -36,8 +33,8 @@ std::vector<GameEvent> play(std::int64_t frames) {
         files.put(std::string("/data/") + name, text);
     storage::ValueFiles values("/data", files);
     NoAds ads;
-    NoRuns runs;
-    services::Services shared{values, ads, runs};
+    services::NoScores scores;
+    services::Services shared{values, ads, scores};
     std::vector<GameEvent> seen;
 
     engine::RunOptions options;
