@@ -13,11 +13,11 @@ namespace engine {
 
 // What the platform reports between ticks, already in logical coordinates.
 struct RawInput {
-    enum class Kind { Touch, Key, Close, FocusLost, FocusGained, Stick, Sensor, Resized, Wheel };
+    enum class Kind { Touch, Key, Text, Close, FocusLost, FocusGained, Stick, Sensor, Resized, Wheel };
     Kind kind = Kind::Touch;
     TouchPhase phase = TouchPhase::Began;
     double x = 0, y = 0;
-    std::string key;  // script key names
+    std::string key;  // script key names; Text: what was typed
     bool down = false;
     double value = 0;  // Stick: axis -1..1; Sensor: y gravity in g; Wheel: notches, up positive
 
@@ -52,6 +52,9 @@ public:
     // The colour around the picture where the page draws the bars itself (a browser); a
     // window's canvas draws its own.
     virtual void setBackdrop(Color) {}
+    // A text field is open at `rect` (logical units) holding `text`: the platform's keyboard
+    // types into it (a desktop's text input, the page's own field); closed with `open` false.
+    virtual void setTextField(bool /*open*/, const Bounds& /*rect*/, const std::string& /*text*/) {}
     // See Device::awaitsTilt; a desktop steers by keys and never waits for tilt.
     virtual bool awaitsTilt() const { return false; }
     // Hands a picture the game has written, and a line about it, to the platform's sharing:

@@ -42,6 +42,10 @@ void Context::addKeyListener(std::string_view name, std::function<void(const Key
     engine_.keyListeners().add(owner_, name, std::move(fn));
 }
 void Context::removeKeyListener(std::string_view name) { engine_.keyListeners().remove(owner_, name); }
+void Context::addTextListener(std::string_view name, std::function<void(const TextEvent&)> fn) {
+    engine_.textListeners().add(owner_, name, std::move(fn));
+}
+void Context::removeTextListener(std::string_view name) { engine_.textListeners().remove(owner_, name); }
 void Context::setAccelerometerRate(int hz) { engine_.setAccelerometerRate(hz); }
 
 void Context::captureInputsFromNextTick() { engine_.captureInputsFromNextTick(); }

@@ -65,6 +65,9 @@ public:
     void removeSystemListener(std::string_view name);
     void addKeyListener(std::string_view name, std::function<void(const KeyEvent&)> fn);
     void removeKeyListener(std::string_view name);
+    // What is typed into the open text field (Device::openTextField).
+    void addTextListener(std::string_view name, std::function<void(const TextEvent&)> fn);
+    void removeTextListener(std::string_view name);
     // Readings arrive at 73 a second once a rate is asked for.
     void setAccelerometerRate(int hz);
     // Every input from the next tick on is captured, until takeInputCapture (see InputCapture).

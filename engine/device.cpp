@@ -15,6 +15,17 @@ void Device::openUrl(const std::string& url) {
     backend_.openUrl(url);
 }
 
+void Device::openTextField(const Bounds& rect, const std::string& text) {
+    textFieldOpen_ = true;
+    backend_.setTextField(true, rect, text);
+}
+
+void Device::closeTextField() {
+    if (!textFieldOpen_) return;
+    textFieldOpen_ = false;
+    backend_.setTextField(false, Bounds{}, {});
+}
+
 void Device::setBackdrop(Color color) {
     canvas_.setBackdrop(color);
     backend_.setBackdrop(color);

@@ -42,6 +42,11 @@ public:
     // True where the game is meant to be tilted but no motion reading has come (a browser
     // without a sensor, or one not allowed to read it yet): the keys steer instead.
     bool awaitsTilt() const;
+    // A text field of the game's is open at `rect` holding `text`: the platform's keyboard
+    // types into it (as text events) until it is closed.
+    void openTextField(const Bounds& rect, const std::string& text);
+    void closeTextField();
+    bool textFieldOpen() const { return textFieldOpen_; }
     // Enabled lets the screen dim and lock; disabled keeps it awake.
     void setIdleTimer(bool enabled);
     // Opens a link in the system's browser or store.
@@ -77,6 +82,7 @@ private:
     Random random_;
     std::int64_t gameSeconds_ = 0;
     bool quitRequested_ = false;
+    bool textFieldOpen_ = false;
     bool documentsWritten_ = false;
 };
 

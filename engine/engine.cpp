@@ -69,6 +69,7 @@ void Engine::releaseOwner(Owner owner) {
     tilt_.removeAll(owner);
     system_.removeAll(owner);
     keys_.removeAll(owner);
+    text_.removeAll(owner);
     netAnswerListeners_.removeAll(owner);
     focus_->removeAll(owner);
 }
@@ -270,6 +271,9 @@ void Engine::deliverCommand(const ScriptCommand& c) {
         case InputKind::Exit: deliverSystem(SystemEvent::Exit); break;
         case InputKind::KeyDown: deliverKey(c.key, true); break;
         case InputKind::KeyUp: deliverKey(c.key, false); break;
+        case InputKind::Text:
+            if (device_->textFieldOpen()) text_.dispatch(TextEvent{c.file});
+            break;
         case InputKind::Alert: widgets_->answerAlert(c.button); break;
         case InputKind::Screenshot: pendingScreenshots_.push_back(c.file); break;
         case InputKind::Dump: pendingDumps_.push_back(c.file); break;
@@ -297,6 +301,11 @@ void Engine::deliverPlatformInput(const RawInput& in) {
             c.kind = in.down ? InputKind::KeyDown : InputKind::KeyUp;
             c.key = in.key;
             input(c);
+            break;
+        case RawInput::Kind::Text:
+            c.kind = InputKind::Text;
+            c.file = in.key.substr(0, 64);
+            if (!c.file.empty()) input(c);
             break;
         case RawInput::Kind::Close:
             // The window's close button always quits, after telling the listeners.
@@ -360,6 +369,8 @@ void Engine::deliverKey(std::string_view key, bool down) {
     // takes the key.
     if (key == "left" || key == "a") tiltSource_.setKey(false, down);
     if (key == "right" || key == "d") tiltSource_.setKey(true, down);
+    // While a text field is open, the keys that type are its text, not presses of the menus.
+    if (device_->textFieldOpen() && (key == "space" || key == "a" || key == "d" || key == "p")) return;
     const KeyEvent event{key, down};
     if (focus_->handleKey(event)) return;
     if (widgets_->alertOpen()) return;  // an open alert takes every key

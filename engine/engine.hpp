@@ -113,6 +113,7 @@ public:
     ListenerList<const TiltEvent&>& tiltListeners() { return tilt_; }
     ListenerList<SystemEvent>& systemListeners() { return system_; }
     ListenerList<const KeyEvent&>& keyListeners() { return keys_; }
+    ListenerList<const TextEvent&>& textListeners() { return text_; }
     void setAccelerometerRate(int hz) { accelerometerOn_ = hz > 0; }
     // HTTP off the frame loop; the answers go to the net listeners at the start of step 2.
     Net& net() { return *net_; }
@@ -181,6 +182,7 @@ private:
     ListenerList<const TiltEvent&> tilt_;
     ListenerList<SystemEvent> system_;
     ListenerList<const KeyEvent&> keys_;
+    ListenerList<const TextEvent&> text_;
     ListenerList<const HttpAnswer&> netAnswerListeners_;
     std::unique_ptr<Net> net_;
     std::vector<HttpAnswer> netAnswers_;

@@ -21,6 +21,12 @@ struct KeyEvent {
     bool down = false;
 };
 
+// Characters typed into the text field the game has open (UTF-8), as the platform's own
+// keyboard gives them: a desktop's keys, a phone's, or the page's own text field.
+struct TextEvent {
+    std::string_view text;
+};
+
 // Tilt from a sensor or a controller's stick arrives in whole steps of 1/200 g (a stick's
 // axis in 1/200ths of its travel), whatever the device gives: a run's inputs then take a
 // byte or two a change, and 5 mg is far finer than a hand holds a phone.

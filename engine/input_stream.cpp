@@ -171,6 +171,7 @@ void InputRecorder::append(const ScriptCommand& c, std::int64_t tick) {
             putHeader(kAlert, tick, offsetMs);
             putVarint(static_cast<std::uint64_t>(std::max(c.button, 0)));
             return;
+        case InputKind::Text:  // typed only on the menus, never in a run
         case InputKind::Screenshot:
         case InputKind::Dump:
         case InputKind::Check:

@@ -16,7 +16,7 @@ constexpr std::array kKeys{std::string_view{"left"}, std::string_view{"right"}, 
                            std::string_view{"space"}, std::string_view{"f11"}, std::string_view{"tab"},
                            std::string_view{"backtab"}, std::string_view{"pad_up"}, std::string_view{"pad_down"},
                            std::string_view{"pad_left"}, std::string_view{"pad_right"}, std::string_view{"pad_a"},
-                           std::string_view{"pad_b"}, std::string_view{"pad_start"}};
+                           std::string_view{"pad_b"}, std::string_view{"pad_start"}, std::string_view{"backspace"}};
 constexpr std::int64_t kTapMs = 50;
 constexpr std::int64_t kKeyPressMs = 50;
 // Far beyond any session (about 31 years), yet small enough that the engine's 1/30 ms units
@@ -68,6 +68,28 @@ int parseButton(std::string_view w, int line) {
     return v;
 }
 
+// What is typed goes in hex, so that a blank or a '#' stays inside its line.
+constexpr std::size_t kMaxTextBytes = 256;
+std::string hexOf(std::string_view text) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : text) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+bool textOfHex(std::string_view hex, std::string& out) {
+    if (hex.size() % 2 != 0 || hex.empty() || hex.size() > 2 * kMaxTextBytes) return false;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        unsigned v = 0;
+        const auto [end, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, v, 16);
+        if (ec != std::errc{} || end != hex.data() + i + 2) return false;
+        out += static_cast<char>(v);
+    }
+    return true;
+}
+
 void expectArgs(const std::vector<std::string_view>& w, std::size_t n, int line, std::string_view usage) {
     if (w.size() != n) throw ScriptError(line, "expected: " + std::string(usage));
 }
@@ -100,6 +122,7 @@ std::string formatCommand(const ScriptCommand& c) {
         // Names and files of any length go in whole: a fixed buffer would cut them.
         case InputKind::KeyDown: return std::to_string(t) + " keydown " + c.key;
         case InputKind::KeyUp: return std::to_string(t) + " keyup " + c.key;
+        case InputKind::Text: return std::to_string(t) + " text " + hexOf(c.file);
         case InputKind::Alert: std::snprintf(buf, sizeof buf, "%lld alert %d", t, c.button); break;
         case InputKind::Screenshot: return std::to_string(t) + " screenshot " + c.file;
         case InputKind::Dump: return std::to_string(t) + " dump " + c.file;
@@ -206,6 +229,10 @@ std::vector<ScriptCommand> parseScript(std::string_view text) {
                 out.push_back(up);
                 continue;
             }
+        } else if (cmd == "text") {
+            expectArgs(w, 3, lineNo, "T text HEX");
+            c.kind = InputKind::Text;
+            if (!textOfHex(w[2], c.file)) throw ScriptError(lineNo, "bad text '" + std::string(w[2]) + "' (hex digits expected)");
         } else if (cmd == "alert") {
             expectArgs(w, 3, lineNo, "T alert N");
             c.kind = InputKind::Alert;

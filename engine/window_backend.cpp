@@ -24,6 +24,7 @@ const char* keyName(SDL_Keycode key) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER: return "return";
         case SDLK_SPACE: return "space";
+        case SDLK_BACKSPACE: return "backspace";
         case SDLK_F11: return "f11";
         case SDLK_TAB: return "tab";
         default: return nullptr;
@@ -79,6 +80,8 @@ WindowBackend::WindowBackend(Uint32 subsystems, int width, int height, Uint32 wi
     }
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED));
     if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    // Typed text comes only while the game has a text field open (see setTextField).
+    SDL_StopTextInput();
     if (!renderer_) {
         const std::string error = SDL_GetError();
         window_.reset();
@@ -161,9 +164,15 @@ void WindowBackend::translate(const SDL_Event& e, std::vector<RawInput>& out) {
             out.push_back(in);
             break;
         }
+        case SDL_TEXTINPUT:
+            in.kind = RawInput::Kind::Text;
+            in.key = e.text.text;
+            out.push_back(in);
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (e.key.repeat) break;
+            // A held backspace goes on deleting, as a text field's does.
+            if (e.key.repeat && !(e.key.keysym.sym == SDLK_BACKSPACE && e.type == SDL_KEYDOWN && SDL_IsTextInputActive())) break;
             if (const char* name = keyName(e.key.keysym.sym)) {
                 // Shift+Tab goes back along the focus order.
                 if (e.key.keysym.sym == SDLK_TAB && (e.key.keysym.mod & KMOD_SHIFT)) name = "backtab";
@@ -207,6 +216,21 @@ void WindowBackend::stickKeys(int& held, double value, const char* negative, con
     if (held != 0) out.push_back(keyInput(held < 0 ? negative : positive, false));
     if (now != 0) out.push_back(keyInput(now < 0 ? negative : positive, true));
     held = now;
+}
+
+void WindowBackend::setTextField(bool open, const Bounds& rect, const std::string&) {
+    if (!open) {
+        SDL_StopTextInput();
+        return;
+    }
+    // Where a system's input method shows its candidates: by the field, in window pixels.
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_.get(), &ww, &wh);
+    const SDL_Rect at{static_cast<int>(rect.left / Display::kWidth * ww), static_cast<int>(rect.top / Display::kHeight * wh),
+                      static_cast<int>((rect.right - rect.left) / Display::kWidth * ww),
+                      static_cast<int>((rect.bottom - rect.top) / Display::kHeight * wh)};
+    SDL_SetTextInputRect(&at);
+    SDL_StartTextInput();
 }
 
 void WindowBackend::present() { SDL_RenderPresent(renderer_.get()); }

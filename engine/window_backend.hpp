@@ -25,6 +25,7 @@ public:
     void setScreenSaver(bool enabled) override;
     void openUrl(const std::string& url) override;
     void share(const std::string& file, const std::string& text) override;
+    void setTextField(bool open, const Bounds& rect, const std::string& text) override;
 
 protected:
     SDL_Window* window() const { return window_.get(); }

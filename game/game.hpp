@@ -8,6 +8,7 @@
 #include "game/hazards.hpp"
 #include "game/hud.hpp"
 #include "game/menu.hpp"
+#include "game/online.hpp"
 #include "game/pause.hpp"
 #include "game/player.hpp"
 #include "game/powerups.hpp"
@@ -61,6 +62,7 @@ struct Game {
     Pause pause;
     ScoresBoard scoresBoard;
     ScoreCard scoreCard;
+    Online online;
 
     void publish(const GameEvent& event) const { events.publish(event); }
     std::int64_t score() const { return hud.scoreCounter.getScore(); }

@@ -1,6 +1,7 @@
 #include "game/menu.hpp"
 
 #include <cstdio>
+#include <optional>
 
 #include "engine/platform.hpp"
 #include "game/game.hpp"
@@ -56,6 +57,17 @@ void onHelp(Game& game, ImageButton button) {
     button.setActive(false);
     game.playEffect(Sound::Tap);
     leaveForScene(game, services::kHelpScene);
+}
+
+void onDaily(Game& game, ImageButton button) {
+    const std::optional<services::DailyRun> daily = game.services.scores.daily();
+    if (!button.isActive() || !daily) return;
+    game.services.ads.hideFullscreenAd();
+    button.setActive(false);
+    game.playEffect(Sound::Tap);
+    // The daily is a game scene of its own: its settings are everyone's, not the player's.
+    game.services.scores.playDailyNext(daily);
+    leaveForScene(game, services::kReloadScene);
 }
 
 void onThemes(Game& game, ImageButton) {
@@ -123,6 +135,10 @@ void buildMenu(Game& game) {
     m.helpButton.node().setRef(RefPoint::BottomRight);
     m.themesButton = game.newButton("themes-btn.png", "themes-btn-over.png", 155, 59, "themesButton", 330,
                                 kParkedButtonY, onThemes);
+    if (game.services.scores.available() && !game.daily) {
+        m.dailyButton = game.newButton("dailybtn.png", "dailybtn-over.png", 106, 36, "dailyButton", 0, kCornerButtonOffY, onDaily);
+        m.dailyButton.node().setRef(RefPoint::BottomLeft);
+    }
     m.topBar = game.ctx.display().newRect(game.group, 0, -160, 480, 160, engine::Color{0, 0, 0, 255});
     m.topBar.setName("topBar");
     m.bottomBar = game.ctx.display().newRect(game.group, 0, 320, 480, 160, engine::Color{0, 0, 0, 255});
@@ -155,6 +171,16 @@ void enterAttract(Game& game) {
     m.helpButton.node().setRef(RefPoint::BottomRight);
     m.helpButton.node().setX(480);
     slideIn(game, m.helpButton.node(), kHelpInMs, {.y = 320.0});
+    if (m.dailyButton.valid()) {
+        // In once the scores service has told today's run; a menu without it has no DAILY.
+        game.ctx.every(kSteeringHintCheckMs, [&game] {
+            Node daily = game.menu.dailyButton.node();
+            if (!daily.valid() || daily.visible() || !game.run.isAttract || !game.services.scores.daily()) return;
+            daily.setRef(RefPoint::BottomLeft);
+            daily.setX(0);
+            slideIn(game, daily, kHelpInMs, {.y = 320.0});
+        });
+    }
     if (m.steeringHint.valid()) {
         m.steeringHint.show();
         game.ctx.every(kSteeringHintCheckMs, [&game] {
@@ -196,6 +222,7 @@ void hideMenuAndResults(Game& game) {
     if (r.built) slideAway(game, r.facebookButton.node(), 1000, Easing::InOutExpo, {.y = kParkedButtonY}, false);
     slideAway(game, m.themesButton.node(), 1000, Easing::InOutExpo, {.y = kParkedButtonY}, true);
     slideAway(game, m.helpButton.node(), 1000, Easing::InOutExpo, {.y = kCornerButtonOffY}, true);
+    slideAway(game, m.dailyButton.node(), 1000, Easing::InOutExpo, {.y = kCornerButtonOffY}, true);
     if (m.steeringHint.valid()) m.steeringHint.remove();
     if (r.built) slideAway(game, r.menuButton.node(), 1000, Easing::Linear, {.y = kCornerButtonOffY}, false);
 

@@ -14,6 +14,9 @@ struct Game;
 struct Menu {
     engine::Node quickStartBanner;
     engine::ImageButton playNowButton, openfeintButton, helpButton, themesButton;
+    // Today's daily run, in the corner the help button mirrors; made only where a scores
+    // service is set, and slid in once the service has told the day's run.
+    engine::ImageButton dailyButton;
     engine::Node topBar, bottomBar;
     // Where a browser gives no tilt: a line that says the keys steer. Made only there.
     engine::Node steeringHint;

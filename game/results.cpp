@@ -136,6 +136,7 @@ void showResults(Game& game, std::string_view announcement) {
     menu.setX(0);
     menu.show();
     game.ctx.tween(menu, 2800, Easing::InOutExpo, {.y = 320.0});
+    showRunFate(game);
 }
 
 }  // namespace
@@ -144,6 +145,12 @@ void writeRecords(Game& game) {
     Results& r = game.results;
     if (r.recordsWritten) return;
     r.recordsWritten = true;
+    // A daily run plays with everyone's settings, not the player's: its records are the
+    // world's board alone.
+    if (game.daily) {
+        r.newBest = false;
+        return;
+    }
     Settings& s = game.settings;
     auto& values = game.services.values;
     const storage::RecordFiles& files = *s.difficulty->records;

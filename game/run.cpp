@@ -8,6 +8,7 @@ namespace {
 constexpr engine::Color kNoticedBestColor{234, 63, 168, 255};
 
 void highScoreStep(Game& game) {
+    if (game.daily) return;  // the daily's best is the world's board, not this device's
     auto& run = game.run;
     if (!run.highScoreNoticed) {
         if (game.score() > game.settings.bestScore) {
@@ -78,6 +79,9 @@ void resetRun(Game& game) {
     run.daily = game.daily ? std::optional<std::int64_t>(game.daily->number) : std::nullopt;
     run.seed = game.daily ? game.daily->seed : game.nextSeed ? *game.nextSeed : ctx.random().next32();
     game.nextSeed.reset();
+    if (game.daily) game.services.scores.beginDaily(game.daily->number);
+    game.online.rankPlate.hide();
+    game.online.nameEntry.close();
     game.publish(HeartsEvent{run.hearts});
     game.hud.heart1.setAlpha(1);
     game.settings.gameMoveSpeed = game.settings.defaultMoveSpeed;  // also undoes the menu's slow scrolling

@@ -25,6 +25,7 @@ public:
         // The master volume starts at full, so a player who switched music or sounds on
         // hears them from the menu on; pause and resume keep their own rules.
         ctx.audio().setMasterVolume(1);
+        takeDailyRun(g);
         setUpScene();
     }
 
@@ -51,6 +52,7 @@ private:
         auto& ctx = g.ctx;
         g.services.ads.showFullscreenAd("main");
         loadSettings(g.settings, g.services.values);
+        if (g.daily) applyDailySettings(g.settings);
         g.stats = loadStats(g.services.values);
         ctx.physics().start();
         if (g.settings.musicOn) {
@@ -72,16 +74,22 @@ private:
         buildHazards(g, HazardLayer::OverPlayer);
         buildHazards(g, HazardLayer::Top);
         buildTrees(g);
-        g.hud.build(ctx, g.group, g.settings.difficulty->label, g.settings.bestScore, g.settings.comfort.reduceFlashes);
+        g.hud.build(ctx, g.group, dailyLabel(g), g.settings.bestScore, g.settings.comfort.reduceFlashes);
         buildMenu(g);
         buildPauseOverlay(g);
         buildPoofs(g);
+        buildOnline(g);
         preloadResultsArt(g);
         ctx.addFrameListener("runFrame", [&g] { runFrame(g); });
         ctx.addSystemListener("onSystemEvent", [&g](engine::SystemEvent e) { onSystemEvent(g, e); });
         ctx.addKeyListener("onPauseKey", [&g](const engine::KeyEvent& k) { onPauseKey(g, k); });
         ctx.setFocusBack([&g] { return onBackKey(g); });
         enterAttract(g);
+        // The daily has no menu of its own: its run begins as the scene shows.
+        if (g.daily) {
+            g.hud.bestLabel.hide();
+            pressPlayNow(g);
+        }
     }
 
     Game game_;

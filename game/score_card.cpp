@@ -48,7 +48,9 @@ void build(Game& game) {
     c.characterText.setPosition(430, 226);
 }
 
-std::string difficultyLabel(const Game& game) { return std::string(game.settings.difficulty->label); }
+std::string difficultyLabel(const Game& game) {
+    return game.daily ? "Daily #" + std::to_string(game.daily->number) : std::string(game.settings.difficulty->label);
+}
 
 std::filesystem::path freeName(const std::filesystem::path& dir, std::int64_t score) {
     const std::string stem = "gemwood-score-" + std::to_string(score);
@@ -62,7 +64,12 @@ std::filesystem::path freeName(const std::filesystem::path& dir, std::int64_t sc
 }  // namespace
 
 std::string shareLine(const Game& game) {
-    return "I scored " + formatThousands(game.score()) + " in Gemwood on " + difficultyLabel(game) + " with " +
+    // The world's place, once the scores service has ranked the run.
+    std::string place;
+    if (const auto fate = game.services.scores.fate(game.run.ticket); fate && fate->rank > 0 && !fate->practice)
+        place = " (#" + formatThousands(fate->rank) + " of " + formatThousands(fate->of) + ")";
+    const std::string where = game.daily ? "Gemwood " + difficultyLabel(game) + place : "Gemwood on " + difficultyLabel(game) + place;
+    return "I scored " + formatThousands(game.score()) + " in " + where + " with " +
            std::string(game.settings.character->label) + ": best combo " +
            std::to_string(game.run.runBestCombo) + ", " + std::to_string(game.run.runGems) + " gems!";
 }

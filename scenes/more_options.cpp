@@ -61,19 +61,24 @@ std::string onOff(bool on) { return on ? "On" : "Off"; }
 
 }  // namespace
 
-MoreOptions::MoreOptions(engine::Context& ctx, storage::ValueFiles& values, std::function<void()> playTap)
-    : ctx_(ctx), values_(values), playTap_(std::move(playTap)), comfort_(storage::loadComfort(values)) {
+MoreOptions::MoreOptions(engine::Context& ctx, storage::ValueFiles& values, services::Scores& scores,
+                         std::function<void()> playTap)
+    : ctx_(ctx), values_(values), scores_(scores), playTap_(std::move(playTap)), comfort_(storage::loadComfort(values)) {
     auto& d = ctx.display();
     root_ = d.newGroup(ctx.group());
     root_.setName("moreOptions");
     Node shade = d.newRect(root_, 0, 0, 480, 320, kShade);
     shade.setTouchListener([](const engine::TouchEvent&) { return true; });  // the screen beneath rests
     face_ = engine::newFramedBoard(d, root_, kPanelLeft, kPanelTop, kPanelW, kPanelH, 16, {kOutline, kWood, kInk});
-    Node title = halfText(ctx, root_, "MORE OPTIONS", kTitleSize);
-    writing_.push_back(title);
-    title.setName("moreOptionsTitle");
-    title.setPosition(240, 34);
+    title_ = halfText(ctx, root_, "MORE OPTIONS", kTitleSize);
+    writing_.push_back(title_);
+    title_.setName("moreOptionsTitle");
+    title_.setPosition(240, 34);
+    parent_ = root_;
     closeButton_ = button("closebtn.png", "closebtn-over.png", 28, 28, "moreOptionsClose", 428, 34, "", &MoreOptions::close);
+    comfortPage_ = d.newGroup(root_);
+    comfortPage_.setName("moreOptions.comfort");
+    parent_ = comfortPage_;
     calibrateButton_ = button("widebtn.png", "widebtn-over.png", 300, 30, "calibrateButton", 240, kCalibrateY,
                               kCalibrateText, &MoreOptions::calibrate);
     neutralText_ = label("", kLabelLeft, kNeutralY, "neutralTilt");
@@ -93,6 +98,7 @@ MoreOptions::MoreOptions(engine::Context& ctx, storage::ValueFiles& values, std:
     countdownButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "countdownButton", kControlX, kCountdownY, "Off",
                               &MoreOptions::toggleCountdown);
     showValues();
+    if (scores_.available()) buildWorldPage();
     // Keys and a controller stay on the panel while it shows; Escape or B close it.
     ctx.addFocusLayer(root_, [this] {
         if (!open_) return false;
@@ -104,7 +110,7 @@ MoreOptions::MoreOptions(engine::Context& ctx, storage::ValueFiles& values, std:
 
 ImageButton MoreOptions::button(std::string_view image, std::string_view pressed, double w, double h, std::string_view id,
                                 double x, double y, std::string_view text, void (MoreOptions::*onRelease)()) {
-    ImageButton b = ctx_.newImageButton(root_, {image, pressed, w, h, id}, [this, onRelease](ImageButton) {
+    ImageButton b = ctx_.newImageButton(parent_, {image, pressed, w, h, id}, [this, onRelease](ImageButton) {
         if (!open_) return;
         playTap_();
         (this->*onRelease)();
@@ -120,7 +126,7 @@ ImageButton MoreOptions::button(std::string_view image, std::string_view pressed
 }
 
 Node MoreOptions::label(std::string_view text, double x, double y, std::string_view name) {
-    Node t = halfText(ctx_, root_, text, kTextSize);
+    Node t = halfText(ctx_, parent_, text, kTextSize);
     writing_.push_back(t);
     t.setRef(RefPoint::LeftCenter);
     t.setPosition(x, y);
@@ -132,24 +138,24 @@ void MoreOptions::buildSlider(Volume v, double y, std::string_view name) {
     auto& d = ctx_.display();
     Slider& s = sliders_[static_cast<std::size_t>(v)];
     const std::string n(name);
-    s.minus = ctx_.newImageButton(root_, {"smallbtn.png", "smallbtn-over.png", kStepButton, kStepButton, n + "Down"},
+    s.minus = ctx_.newImageButton(parent_, {"smallbtn.png", "smallbtn-over.png", kStepButton, kStepButton, n + "Down"},
                                   [this, v](ImageButton) {
                                       if (open_) stepVolume(v, -1);
                                   });
     s.minus.node().setPosition(kTrackLeft - kStepButton / 2 - 8, y);
     s.minus.node().setName(n + "Down");
     halfText(ctx_, s.minus.node(), "-", 32).setPosition(0, -3);
-    s.track = d.newRoundedRect(root_, kTrackLeft, y - kTrackH / 2, kTrackW, kTrackH, kTrackH / 2, kTrack);
+    s.track = d.newRoundedRect(parent_, kTrackLeft, y - kTrackH / 2, kTrackW, kTrackH, kTrackH / 2, kTrack);
     s.track.setName(n + "Track");
     // Between its buttons in the focus order; focused, the track takes left and right as its
     // - and + buttons.
     ctx_.addFocusable(n + "Track", s.track, {}, [this, v](int step) {
         if (open_) stepVolume(v, step);
     });
-    s.fill = d.newRoundedRect(root_, kTrackLeft, y - kTrackH / 2, kTrackW, kTrackH, kTrackH / 2, kTrackFill);
-    s.knob = d.newRoundedRect(root_, kTrackLeft, y - kKnobSize / 2, kKnobSize, kKnobSize, kKnobSize / 2, kInk);
+    s.fill = d.newRoundedRect(parent_, kTrackLeft, y - kTrackH / 2, kTrackW, kTrackH, kTrackH / 2, kTrackFill);
+    s.knob = d.newRoundedRect(parent_, kTrackLeft, y - kKnobSize / 2, kKnobSize, kKnobSize, kKnobSize / 2, kInk);
     s.knob.setName(n + "Knob");
-    s.plus = ctx_.newImageButton(root_, {"smallbtn.png", "smallbtn-over.png", kStepButton, kStepButton, n + "Up"},
+    s.plus = ctx_.newImageButton(parent_, {"smallbtn.png", "smallbtn-over.png", kStepButton, kStepButton, n + "Up"},
                                  [this, v](ImageButton) {
                                      if (open_) stepVolume(v, 1);
                                  });
@@ -161,6 +167,7 @@ void MoreOptions::buildSlider(Volume v, double y, std::string_view name) {
 }
 
 void MoreOptions::open(std::string_view theme) {
+    theme_ = theme;
     const PanelLook& look = panelLook(theme);
     face_.setColor(look.face);
     for (Node t : writing_) t.setColor(look.writing);
@@ -168,11 +175,160 @@ void MoreOptions::open(std::string_view theme) {
     open_ = true;
     root_.toFront();
     root_.show();
+    showPage(Page::Comfort);
 }
 
 void MoreOptions::close() {
+    entry_.close();
     open_ = false;
     root_.hide();
+}
+
+// --- the world scores page ------------------------------------------------------------------
+
+namespace {
+
+constexpr double kNameY = 64, kCodeLabelY = 96, kCodeY = 124, kUseCodeY = 156, kDeleteY = 190, kAnswerY = 224,
+                 kSentY = 256, kSentStep = 14;
+constexpr double kTabsTop = 22, kTabsBottom = 46, kTabW = 124;
+constexpr std::string_view kCodeHidden = "Keep it to yourself: it is your player";
+constexpr std::string_view kNoPlayer = "Your name comes with your first run sent";
+// What the scores service gets, said where the player changes what it has (and on the help page).
+constexpr std::array<std::string_view, 2> kWhatIsSent{"Sent to the scores service: your name and each run's",
+                                                      "inputs (seed, steering, result). Nothing personal."};
+constexpr std::string_view kCodeCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz234567 -";
+constexpr std::string_view kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -_";
+constexpr std::size_t kMaxCodeTyped = 64;
+
+engine::TextButtonLook pageTabLook(bool chosen) {
+    return chosen ? engine::TextButtonLook{kTrackFill, kInk, kTrackFill, kTextSize, 8}
+                  : engine::TextButtonLook{kWood, Color{255, 248, 228, 255}, Color{160, 100, 50, 255}, kTextSize, 8};
+}
+
+}  // namespace
+
+void MoreOptions::buildWorldPage() {
+    auto& d = ctx_.display();
+    title_.hide();
+    // Two pages: the comfort settings, and what the scores service has of the player.
+    constexpr std::array<std::string_view, 2> kPageLabels{"COMFORT", "WORLD SCORES"};
+    for (std::size_t i = 0; i < pageTabs_.size(); ++i) {
+        const double left = 240 - kTabW - 2 + static_cast<double>(i) * (kTabW + 4);
+        const Page page = i == 0 ? Page::Comfort : Page::World;
+        pageTabs_[i] = engine::TextButton(ctx_, root_, i == 0 ? "moreOptions.tab.comfort" : "moreOptions.tab.world",
+                                          kPageLabels[i], engine::Bounds{left, kTabsTop, left + kTabW, kTabsBottom},
+                                          pageTabLook(i == 0), [this, page] {
+                                              if (!open_) return;
+                                              playTap_();
+                                              showPage(page);
+                                          });
+    }
+    worldPage_ = d.newGroup(root_);
+    worldPage_.setName("moreOptions.world");
+    parent_ = worldPage_;
+    nameText_ = label("", kLabelLeft, kNameY, "playerName");
+    nameButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "changeNameButton", kControlX, kNameY, "Change name",
+                         &MoreOptions::changeName);
+    label("Recovery code", kLabelLeft, kCodeLabelY, "recoveryCodeLabel");
+    showCodeButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "showCodeButton", kControlX, kCodeLabelY, "Show",
+                             &MoreOptions::toggleCode);
+    codeText_ = label("", kLabelLeft, kCodeY, "recoveryCode");
+    label("Your player on another device", kLabelLeft, kUseCodeY, "useCodeLabel");
+    useCodeButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "useCodeButton", kControlX, kUseCodeY, "Enter code",
+                            &MoreOptions::enterCode);
+    label("Your name and scores", kLabelLeft, kDeleteY, "deletePlayerLabel");
+    deleteButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "deletePlayerButton", kControlX, kDeleteY, "Delete",
+                           &MoreOptions::askToDelete);
+    answerText_ = label("", kLabelLeft, kAnswerY, "playerAnswer");
+    for (std::size_t i = 0; i < kWhatIsSent.size(); ++i)
+        label(kWhatIsSent[i], kLabelLeft, kSentY + static_cast<double>(i) * kSentStep, "whatIsSent" + std::to_string(i + 1));
+    parent_ = root_;
+    worldPage_.hide();
+    // What the service answers comes onto the page while it shows.
+    ctx_.addFrameListener("moreOptionsWorld", [this] {
+        if (entryWaits_ && entry_.isOpen()) {
+            const services::PlayerAnswer& answer = scores_.playerAnswer();
+            if (answer.state == services::PlayerAnswer::State::Done) {
+                entryWaits_ = false;
+                entry_.close();
+            } else if (answer.state == services::PlayerAnswer::State::Refused) {
+                entryWaits_ = false;
+                entry_.setMessage(answer.message);
+            }
+        }
+        if (open_ && page_ == Page::World && shownVersion_ != scores_.version()) showWorld();
+    });
+}
+
+void MoreOptions::showPage(Page page) {
+    if (!worldPage_.valid()) page = Page::Comfort;
+    page_ = page;
+    comfortPage_.setVisible(page == Page::Comfort);
+    worldPage_.setVisible(page == Page::World);
+    for (std::size_t i = 0; i < pageTabs_.size(); ++i) pageTabs_[i].setLook(pageTabLook((i == 0) == (page == Page::Comfort)));
+    if (page == Page::World) showWorld();
+    ctx_.trace().emit("more_options", engine::Json{{"page", page == Page::Comfort ? "comfort" : "world"}});
+}
+
+void MoreOptions::showWorld() {
+    shownVersion_ = scores_.version();
+    const std::string name = scores_.playerName();
+    nameText_.setText(name.empty() ? std::string(kNoPlayer) : "Your name: " + name);
+    const std::string code = scores_.recoveryCode();
+    codeText_.setText(code.empty() ? std::string() : codeShown_ ? code : std::string(kCodeHidden));
+    Node showText = ctx_.display().findNamed("showCodeButtonText");
+    showText.setText(codeShown_ ? "Hide" : "Show");
+    for (ImageButton b : {nameButton_, showCodeButton_, deleteButton_}) b.node().setVisible(!name.empty());
+    const services::PlayerAnswer& answer = scores_.playerAnswer();
+    answerText_.setText(answer.state == services::PlayerAnswer::State::Waiting ? std::string("Asking the scores service...")
+                        : entry_.isOpen()                                     ? std::string()
+                                                                              : answer.message);
+    for (Node t : {nameText_, codeText_, answerText_}) {
+        t.setRef(RefPoint::LeftCenter);
+        t.setX(kLabelLeft);
+    }
+}
+
+engine::TextEntryLook MoreOptions::entryLook() const {
+    const PanelLook& look = panelLook(theme_);
+    return engine::TextEntryLook{{kOutline, kWood, look.face}, look.writing, Color{255, 248, 228, 255}, kInk,
+                                 Color{255, 248, 228, 255}, kInk, Color{226, 205, 156, 255}};
+}
+
+void MoreOptions::toggleCode() {
+    codeShown_ = !codeShown_;
+    showWorld();
+}
+
+void MoreOptions::changeName() {
+    engine::TextEntrySpec spec{"Your name on the world's boards", scores_.playerName(), services::kMaxPlayerName,
+                               kNameCharacters, false};
+    entry_.open(ctx_, root_, spec, entryLook(),
+                [this](const std::string& name) {
+                    entryWaits_ = true;
+                    entry_.setMessage("Saving...");
+                    scores_.rename(name);
+                },
+                [this] { entryWaits_ = false; });
+}
+
+void MoreOptions::enterCode() {
+    engine::TextEntrySpec spec{"The recovery code of your player", "", kMaxCodeTyped, kCodeCharacters, true};
+    entry_.open(ctx_, root_, spec, entryLook(),
+                [this](const std::string& code) {
+                    entryWaits_ = true;
+                    entry_.setMessage("Asking the scores service...");
+                    scores_.useRecoveryCode(code);
+                },
+                [this] { entryWaits_ = false; });
+    entry_.setMessage("As another device shows it under World scores");
+}
+
+void MoreOptions::askToDelete() {
+    ctx_.widgets().showAlert("Delete your name and scores?", "They go from the scores service for good.",
+                             {"Delete", "Keep them"}, [this](const engine::AlertEvent& answer) {
+                                 if (answer.action == "clicked" && answer.index == 1) scores_.deletePlayer();
+                             });
 }
 
 void MoreOptions::write(std::string_view file, std::string_view text) { values_.write(file, text); }
@@ -262,6 +418,8 @@ void MoreOptions::showValues() {
 
 engine::Json MoreOptions::state() const {
     return engine::Json{{"open", open_},
+                        {"page", page_ == Page::Comfort ? "comfort" : "world"},
+                        {"entry", entry_.state()},
                         {"neutralTilt", comfort_.neutralTiltG},
                         {"deadZone", storage::kDeadZones[comfort_.deadZone].stored},
                         {"musicVolume", comfort_.musicVolume},

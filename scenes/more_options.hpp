@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "engine/context.hpp"
+#include "engine/text_button.hpp"
+#include "engine/text_entry.hpp"
+#include "services/scores.hpp"
 #include "storage/comfort.hpp"
 #include "storage/value_files.hpp"
 
@@ -14,11 +17,14 @@ namespace gemwood::scenes {
 // and effects volumes, gentler flashes and the resume countdown. Each setting is written to
 // its own value file the moment it changes, so a file exists only once its setting was
 // changed. Built hidden with the screen; every control is an image button of the engine's
-// (the sliders step with their - and + buttons, or follow a drag on their track).
+// (the sliders step with their - and + buttons, or follow a drag on their track). Where a
+// scores service is set, a second page, "World scores", shows the player's name there (and
+// changes it), the recovery code (shown, and taken from another device) and deletes the
+// player's name and scores; it says what is sent.
 class MoreOptions {
 public:
     // `playTap` plays the screen's tap sound (when its sounds are on).
-    MoreOptions(engine::Context& ctx, storage::ValueFiles& values, std::function<void()> playTap);
+    MoreOptions(engine::Context& ctx, storage::ValueFiles& values, services::Scores& scores, std::function<void()> playTap);
 
     // Opens the panel in the look of `theme` (the theme chosen on the screen).
     void open(std::string_view theme);
@@ -31,6 +37,7 @@ public:
     engine::Json state() const;
 
 private:
+    enum class Page { Comfort, World };
     enum class Volume { Music, Effects };
     struct Slider {
         engine::Node track, fill, knob, valueText;
@@ -50,14 +57,33 @@ private:
     bool onTrackTouch(Volume v, const engine::TouchEvent& t);
     void showValues();
     void write(std::string_view file, std::string_view text);
+    void buildWorldPage();
+    void showPage(Page page);
+    void showWorld();
+    void changeName();
+    void toggleCode();
+    void enterCode();
+    void askToDelete();
+    engine::TextEntryLook entryLook() const;
 
     engine::Context& ctx_;
     storage::ValueFiles& values_;
+    services::Scores& scores_;
+    Page page_ = Page::Comfort;
+    std::string theme_;
+    engine::Node comfortPage_, worldPage_, title_, nameText_, codeText_, answerText_;
+    std::array<engine::TextButton, 2> pageTabs_;
+    engine::ImageButton nameButton_, showCodeButton_, useCodeButton_, deleteButton_;
+    bool codeShown_ = false;
+    std::uint64_t shownVersion_ = 0;
+    engine::TextEntry entry_;
+    bool entryWaits_ = false;  // the entry's text went to the service; its answer closes it
     std::function<void()> playTap_;
     storage::Comfort comfort_;
     double lastReadingG_ = 0;
     bool open_ = false;
     engine::Node root_, neutralText_, face_;
+    engine::Node parent_;  // where button() and label() put what they make: the page being built
     std::vector<engine::Node> writing_;  // the texts on the board's face, in its look's colour
     engine::ImageButton closeButton_, calibrateButton_, resetButton_, deadZoneButton_, flashesButton_, countdownButton_;
     std::array<Slider, 2> sliders_;  // by Volume

@@ -130,7 +130,7 @@ public:
         buildButtons();
         buildSelectors();
         buildMuteMarks();
-        buildMoreOptions(services.values);
+        buildMoreOptions(services.values, services.scores);
         ctx.setFocusBack([this] { return ctx_.focus().press(menuButton_.node()); });
         ctx.addTouchListener("onMuteTouch", [this](const TouchEvent& t) { onMuteTouch(t); });
     }
@@ -241,7 +241,7 @@ private:
 
     // The small MORE button in the board's free corner, right of the sound switch, opens the
     // second panel; the screen hands it the tilt readings that calibration takes.
-    void buildMoreOptions(storage::ValueFiles& values) {
+    void buildMoreOptions(storage::ValueFiles& values, services::Scores& scores) {
         moreButton_ = ctx_.newImageButton(ctx_.group(), {"morebtn.png", "morebtn-over.png", 64, 30, "moreButton"},
                                           [this](ImageButton) {
                                               if (more_->isOpen()) return;
@@ -250,7 +250,7 @@ private:
                                           });
         moreButton_.node().setPosition(kMoreButtonX, kMoreButtonY);
         moreButton_.node().setName("moreButton");
-        more_ = std::make_unique<MoreOptions>(ctx_, values, [this] { playTap(); });
+        more_ = std::make_unique<MoreOptions>(ctx_, values, scores, [this] { playTap(); });
         ctx_.setAccelerometerRate(kAccelerometerHz);
         ctx_.addTiltListener("onCalibrationTilt", [this](const engine::TiltEvent& e) { more_->onTilt(e.y); });
     }

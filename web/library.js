@@ -368,5 +368,116 @@ mergeInto(LibraryManager.library, {
     HEAP32[retryPtr >> 2] = a.retryAfter;
     HEAP32[lengthPtr >> 2] = length;
     return text;
+  },
+
+  // The page's own text field, laid over the game's where a name or a code is typed: a phone
+  // shows its keyboard for it. What is typed is handed to the game as text and editing keys;
+  // the field's keys never reach the game's own key handling.
+  $gemwoodField: { input: null, last: '', typed: [] },
+  $gemwoodFieldPlace__deps: ['$gemwoodField'],
+  $gemwoodFieldPlace: function (left, top, width, height) {
+    var input = gemwoodField.input;
+    var canvas = Module['canvas'] || document.getElementById('canvas');
+    if (!input || !canvas) {
+      return;
+    }
+    var box = canvas.getBoundingClientRect();
+    var scale = box.width / 480;
+    var s = input.style;
+    s.left = (window.scrollX + box.left + left * scale) + 'px';
+    s.top = (window.scrollY + box.top + top * scale) + 'px';
+    s.width = (width * scale) + 'px';
+    s.height = (height * scale) + 'px';
+    s.fontSize = Math.max(12, Math.round(height * scale * 0.55)) + 'px';
+  },
+  gemwood_field_open__deps: ['$gemwoodField', '$gemwoodFieldPlace'],
+  gemwood_field_open__sig: 'vddddi',
+  gemwood_field_open: function (left, top, width, height, text) {
+    var f = gemwoodField;
+    var value = UTF8ToString(text);
+    if (!f.input) {
+      var input = document.createElement('input');
+      input.type = 'text';
+      input.id = 'gemwood-field';
+      input.setAttribute('autocomplete', 'off');
+      input.setAttribute('autocapitalize', 'off');
+      input.setAttribute('spellcheck', 'false');
+      input.setAttribute('aria-label', 'Text');
+      var s = input.style;
+      s.position = 'absolute';
+      s.zIndex = '20';
+      s.boxSizing = 'border-box';
+      s.border = '2px solid #2E2118';
+      s.borderRadius = '6px';
+      s.padding = '0 0.4em';
+      s.background = '#FFF8E4';
+      s.color = '#2E2118';
+      s.font = 'bold 16px "Gemwood Labels", sans-serif';
+      var typed = function (piece) { f.typed.push(piece); };
+      input.addEventListener('input', function () {
+        var now = input.value;
+        var before = f.last;
+        var same = 0;
+        while (same < now.length && same < before.length && now[same] === before[same]) {
+          same++;
+        }
+        for (var k = same; k < before.length; k++) {
+          typed({ key: 'backspace' });
+        }
+        if (now.length > same) {
+          typed({ text: now.slice(same) });
+        }
+        f.last = now;
+      });
+      ['keydown', 'keyup', 'keypress'].forEach(function (type) {
+        input.addEventListener(type, function (e) {
+          e.stopPropagation();
+          if (type === 'keydown' && (e.key === 'Enter' || e.key === 'Escape')) {
+            e.preventDefault();
+            typed({ key: e.key === 'Enter' ? 'return' : 'escape' });
+          }
+        });
+      });
+      document.body.appendChild(input);
+      f.input = input;
+      f.onResize = function () { gemwoodFieldPlace(f.left, f.top, f.width, f.height); };
+      window.addEventListener('resize', f.onResize);
+    }
+    f.left = left;
+    f.top = top;
+    f.width = width;
+    f.height = height;
+    if (f.input.value !== value) {
+      f.input.value = value;
+    }
+    f.last = value;
+    gemwoodFieldPlace(left, top, width, height);
+    f.input.focus({ preventScroll: true });
+  },
+  gemwood_field_close__deps: ['$gemwoodField'],
+  gemwood_field_close__sig: 'v',
+  gemwood_field_close: function () {
+    var f = gemwoodField;
+    if (f.input) {
+      window.removeEventListener('resize', f.onResize);
+      f.input.parentNode.removeChild(f.input);
+      f.input = null;
+    }
+    f.typed = [];
+    f.last = '';
+  },
+  gemwood_field_take__deps: ['$gemwoodField', 'malloc'],
+  gemwood_field_take__sig: 'ii',
+  gemwood_field_take: function (isKeyPtr) {
+    var piece = gemwoodField.typed.shift();
+    if (!piece) {
+      return 0;
+    }
+    var text = piece.key || piece.text;
+    var length = lengthBytesUTF8(text);
+    var out = _malloc(length + 1);
+    stringToUTF8(text, out, length + 1);
+    HEAP32[isKeyPtr >> 2] = piece.key ? 1 : 0;
+    return out;
   }
 });

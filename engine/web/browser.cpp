@@ -8,6 +8,7 @@
 #include "engine/web/page.hpp"
 #include "engine/window_backend.hpp"
 
+#include <cstdlib>
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -56,6 +57,29 @@ public:
         WindowBackend::poll(out);
         out.insert(out.end(), pending_.begin(), pending_.end());
         pending_.clear();
+        // What was typed into the page's own text field: text, or the keys that edit it.
+        int isKey = 0;
+        while (char* typed = gemwood_field_take(&isKey)) {
+            RawInput in = RawInput::of(isKey ? RawInput::Kind::Key : RawInput::Kind::Text);
+            in.key = typed;
+            std::free(typed);
+            if (!isKey) {
+                out.push_back(in);
+                continue;
+            }
+            in.down = true;
+            out.push_back(in);
+            in.down = false;
+            out.push_back(in);
+        }
+    }
+    // The page's own text field over the game's, so that a phone brings up its keyboard.
+    void setTextField(bool open, const Bounds& rect, const std::string& text) override {
+        if (!open) {
+            gemwood_field_close();
+            return;
+        }
+        gemwood_field_open(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, text.c_str());
     }
     // The page's animation frames pace the ticks (Engine::browserFrame).
     void waitFor(Time) override {}

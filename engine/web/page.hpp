@@ -34,6 +34,15 @@ void gemwood_share(const char* file, const char* text);
 void gemwood_frame_drawn(double workMs);
 // Tells the page the game has quit with `status`.
 void gemwood_exit(int status);
+// Opens (or moves, with the text it holds) the page's own text field at a rectangle in logical
+// units, focused, for the phone's own keyboard; keys typed into it reach the game only as
+// what gemwood_field_take hands over.
+void gemwood_field_open(double left, double top, double width, double height, const char* text);
+void gemwood_field_close(void);
+// What was typed since the last call, one piece at a time, for the caller to free: text, or,
+// with `isKey` set, the name of a key that edits it ("backspace", "return", "escape").
+// Null when nothing waits.
+char* gemwood_field_take(int* isKey);
 // Sends a request with the page's fetch: `headers` is "name\nvalue\n" pairs, the body
 // `bodyLength` bytes. An answer over `maxBytes`, a failure or no answer in `timeoutMs` is
 // kept as status 0.
