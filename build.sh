@@ -44,7 +44,7 @@ build() {  # build DIR [cmake options]
 fuzz() {
     build build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DGEMWOOD_WERROR=ON -DGEMWOOD_FUZZ=ON
-    local seconds=${GEMWOOD_FUZZ_SECONDS:-480} targets=(script recording settings) pids=() total=0 failed=0
+    local seconds=${GEMWOOD_FUZZ_SECONDS:-480} targets=(script recording settings run_record) pids=() total=0 failed=0
     mkdir -p build-fuzz/crashes
     for t in "${targets[@]}"; do
         mkdir -p "build-fuzz/corpus/$t"

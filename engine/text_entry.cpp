@@ -197,7 +197,13 @@ void TextEntry::erase() {
 }
 
 void TextEntry::showText() {
+    // A text longer than the field shows its end, where the typing is.
+    std::size_t from = 0;
     fieldText_.setText(text_);
+    while (from < text_.size() && fieldText_.width() * fieldText_.xScale() > kFieldW - 24) {
+        ++from;
+        fieldText_.setText("..." + text_.substr(from));
+    }
     fieldText_.setRef(RefPoint::LeftCenter);
     fieldText_.setPosition(kFieldLeft + 10, kFieldTop + kFieldH / 2);
     const Bounds b = fieldText_.bounds();

@@ -6,7 +6,6 @@
 
 #include "game/powerups.hpp"
 #include "game/settings.hpp"
-#include "gemwood_rules_version.hpp"
 #include "storage/catalog.hpp"
 #include "storage/comfort.hpp"
 #include "storage/records.hpp"
@@ -90,8 +89,6 @@ std::string_view endCauseName(EndCause cause) {
 }
 
 }  // namespace
-
-std::string_view rulesVersion() { return kRulesVersion; }
 
 RunSettings dailySettings(RunSettings playerSettings) {
     playerSettings.difficulty = &kDifficulties[0];

@@ -199,6 +199,7 @@ constexpr std::array<std::string_view, 2> kWhatIsSent{"Sent to the scores servic
 constexpr std::string_view kCodeCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz234567 -";
 constexpr std::string_view kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -_";
 constexpr std::size_t kMaxCodeTyped = 64;
+constexpr double kCodeScale = 0.4;
 
 engine::TextButtonLook pageTabLook(bool chosen) {
     return chosen ? engine::TextButtonLook{kTrackFill, kInk, kTrackFill, kTextSize, 8}
@@ -229,14 +230,15 @@ void MoreOptions::buildWorldPage() {
     nameText_ = label("", kLabelLeft, kNameY, "playerName");
     nameButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "changeNameButton", kControlX, kNameY, "Change name",
                          &MoreOptions::changeName);
-    label("Recovery code", kLabelLeft, kCodeLabelY, "recoveryCodeLabel");
+    codeLabel_ = label("Recovery code", kLabelLeft, kCodeLabelY, "recoveryCodeLabel");
     showCodeButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "showCodeButton", kControlX, kCodeLabelY, "Show",
                              &MoreOptions::toggleCode);
     codeText_ = label("", kLabelLeft, kCodeY, "recoveryCode");
+    codeText_.setScale(kCodeScale, kCodeScale);  // 52 letters and their gaps across the board
     label("Your player on another device", kLabelLeft, kUseCodeY, "useCodeLabel");
     useCodeButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "useCodeButton", kControlX, kUseCodeY, "Enter code",
                             &MoreOptions::enterCode);
-    label("Your name and scores", kLabelLeft, kDeleteY, "deletePlayerLabel");
+    deleteLabel_ = label("Your name and scores", kLabelLeft, kDeleteY, "deletePlayerLabel");
     deleteButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "deletePlayerButton", kControlX, kDeleteY, "Delete",
                            &MoreOptions::askToDelete);
     answerText_ = label("", kLabelLeft, kAnswerY, "playerAnswer");
@@ -279,6 +281,7 @@ void MoreOptions::showWorld() {
     Node showText = ctx_.display().findNamed("showCodeButtonText");
     showText.setText(codeShown_ ? "Hide" : "Show");
     for (ImageButton b : {nameButton_, showCodeButton_, deleteButton_}) b.node().setVisible(!name.empty());
+    for (Node n : {codeLabel_, deleteLabel_}) n.setVisible(!name.empty());
     const services::PlayerAnswer& answer = scores_.playerAnswer();
     answerText_.setText(answer.state == services::PlayerAnswer::State::Waiting ? std::string("Asking the scores service...")
                         : entry_.isOpen()                                     ? std::string()

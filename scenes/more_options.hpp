@@ -71,7 +71,7 @@ private:
     services::Scores& scores_;
     Page page_ = Page::Comfort;
     std::string theme_;
-    engine::Node comfortPage_, worldPage_, title_, nameText_, codeText_, answerText_;
+    engine::Node comfortPage_, worldPage_, title_, nameText_, codeLabel_, codeText_, deleteLabel_, answerText_;
     std::array<engine::TextButton, 2> pageTabs_;
     engine::ImageButton nameButton_, showCodeButton_, useCodeButton_, deleteButton_;
     bool codeShown_ = false;

@@ -44,6 +44,13 @@
       args: function (v) { return ['--dump-at', v]; }
     },
     { key: 'fast', ok: /^1$/, args: function () { return ['--headless']; } },
+    // The scores service is the page's own site; "off" keeps the game from the network, "on"
+    // asks for it in a headless page too.
+    {
+      key: 'scores',
+      ok: /^(on|off)$/,
+      args: function (v) { return v === 'off' ? ['--no-network'] : ['--scores-url', location.origin]; }
+    },
     // Capped like the seed so the game never sees a number it cannot hold.
     { key: 'frames', ok: /^[0-9]{1,19}$/, args: function (v) { return ['--frames', v]; } }
   ];
