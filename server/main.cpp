@@ -1,0 +1,3 @@
+#include "server/service.hpp"
+
+int main(int argc, char** argv) { return gemwood::server::runScoresService(argc, argv); }
