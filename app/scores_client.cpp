@@ -1,6 +1,7 @@
 #include "app/scores_client.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -64,6 +65,22 @@ std::vector<services::WorldRow> rowsOf(const Json& j) {
 }
 
 constexpr std::string_view kBase32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+
+// A refused run, said to the player in a line that fits under the results.
+std::string refusalLine(std::string_view code) {
+    struct Line {
+        std::string_view code, line;
+    };
+    static constexpr std::array kLines{
+        Line{"rules", "Update the game to rank your runs"},
+        Line{"mismatch", "The world could not confirm this run"},
+        Line{"too_long", "Runs over an hour are not ranked"},
+        Line{"too_large", "This run is too large to send"},
+    };
+    for (const Line& l : kLines)
+        if (l.code == code) return std::string(l.line);
+    return "The scores service refused this run";
+}
 
 }  // namespace
 
@@ -287,7 +304,7 @@ void ScoresClient::onRunAnswer(const engine::HttpAnswer& a) {
         // The service will never rank this run (other rules, a run it does not confirm): said
         // once, and let go.
         traceRun("refused");
-        settle(RunFate{RunFate::Stage::Refused, 0, 0, WorldScope::Day, false, messageOf(j, "The scores service refused the run.")});
+        settle(RunFate{RunFate::Stage::Refused, 0, 0, WorldScope::Day, false, refusalLine(code)});
     } else {
         // No answer, or a server in trouble: again later, each pause twice the last.
         ++silentTries_;

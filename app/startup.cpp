@@ -194,6 +194,8 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
     std::string dataDir, deviceModel = "Desktop", platform = engine::kInBrowser ? "Web" : "Linux", screenshot,
                          scriptFile, traceFile;
     cli.add_flag("--headless", headless, "Run without a window or sound device, as fast as possible");
+    bool realtime = false;
+    cli.add_flag("--realtime", realtime, "With --headless: keep to the wall clock, as a window does");
     cli.add_option("--frames", frames, "Stop after this many frames")->check(kWholeNumber);
     auto* seedOption = cli.add_option("--seed", seed, "Base random seed (default: the clock)");
     cli.add_option("--data-dir", dataDir, "Where the player's value files live");
@@ -273,6 +275,7 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
 
     engine::RunOptions options;
     options.headless = headless;
+    options.realtime = realtime;
     options.profile = hooks.profile;
     if (frames >= 0) options.frames = frames;
     options.screenshot = screenshot;

@@ -48,6 +48,7 @@ void TextEntry::open(Context& ctx, Node parent, const TextEntrySpec& spec, const
     for (char c : spec.text)
         if (takes(c) && text_.size() < spec.maxLength) text_ += c;
     upper_ = spec.upperOnly || text_.empty();
+    chosen_ = !text_.empty();
     root_ = ctx.display().newGroup(parent);
     root_.setName("textEntry");
     build(look);
@@ -85,6 +86,7 @@ void TextEntry::build(const TextEntryLook& look) {
     d.newRoundedRect(root_, kFieldLeft - 2, kFieldTop - 2, kFieldW + 4, kFieldH + 4, 8, look.board.outline);
     field_ = d.newRoundedRect(root_, kFieldLeft, kFieldTop, kFieldW, kFieldH, 6, look.field);
     field_.setName("textEntry.field");
+    selection_ = d.newRoundedRect(root_, kFieldLeft + 6, kFieldTop + 5, 10, kFieldH - 10, 4, look.keyDown);
     fieldText_ = halfText(d, root_, "", kFieldTextSize, look.fieldText);
     fieldText_.setName("textEntry.text");
     caret_ = d.newRect(root_, 0, kFieldTop + 6, 2, kFieldH - 12, look.fieldText);
@@ -169,6 +171,14 @@ bool TextEntry::takes(char c) const {
 void TextEntry::type(std::string_view typed) {
     if (!isOpen()) return;
     bool changed = false;
+    if (chosen_ && !typed.empty()) {
+        // As a chosen text in a field: what is typed takes its place.
+        text_.clear();
+        chosen_ = false;
+        upper_ = true;
+        showCase();
+        changed = true;
+    }
     for (char c : typed) {
         if (spec_.upperOnly) c = upper(c);
         if (!takes(c) || text_.size() >= spec_.maxLength) continue;
@@ -187,7 +197,9 @@ void TextEntry::type(std::string_view typed) {
 
 void TextEntry::erase() {
     if (!isOpen() || text_.empty()) return;
-    text_.pop_back();
+    if (chosen_) text_.clear();
+    else text_.pop_back();
+    chosen_ = false;
     if (text_.empty() && !spec_.upperOnly) {
         upper_ = true;
         showCase();
@@ -208,6 +220,9 @@ void TextEntry::showText() {
     fieldText_.setPosition(kFieldLeft + 10, kFieldTop + kFieldH / 2);
     const Bounds b = fieldText_.bounds();
     caret_.setX(text_.empty() ? kFieldLeft + 10 : b.right + 1);
+    selection_.setVisible(chosen_);
+    if (chosen_) selection_.setSize(b.right - b.left + 8, kFieldH - 10);
+    selection_.setX(kFieldLeft + 6);
 }
 
 void TextEntry::showCase() {

@@ -76,7 +76,8 @@ private:
     Cancelled cancelled_;
     std::string text_;
     bool upper_ = true;  // the next letter's case
-    Node root_, field_, fieldText_, caret_, message_;
+    bool chosen_ = false;  // the text it started with is chosen: the first key replaces it
+    Node root_, field_, fieldText_, caret_, message_, selection_;
     std::vector<Key> keys_;
     Timers::Id blink_ = 0;
 };

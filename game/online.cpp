@@ -12,7 +12,7 @@ using services::RunFate;
 constexpr Color kPlateFace{42, 47, 92, 230};
 constexpr Color kPlateText{246, 231, 193, 255};
 constexpr double kPlateW = 216, kPlateH = 22, kPlateY = 299;  // between MENU and the corner label
-constexpr std::int64_t kAskNameAfterMs = 3000;  // the results' slide-in first
+constexpr std::int64_t kAskNameAfterMs = 4500;  // the results' slide-in and a look at the place first
 constexpr std::string_view kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -_";
 
 // The name entry in the game's board colours.

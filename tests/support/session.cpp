@@ -78,20 +78,20 @@ Json Session::find(std::string_view ev, const Json& match) const {
     return Json();
 }
 
-Running::Running(const std::vector<std::string>& args) {
+Running::Running(const std::filesystem::path& program, const std::vector<std::string>& args) {
     const auto outFile = io_.path() / "stdout", errFile = io_.path() / "stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> argv{GEMWOOD_BINARY};
+    std::vector<std::string> argv{program.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargs;
     for (auto& a : argv) cargs.push_back(a.data());
     cargs.push_back(nullptr);
-    const int error = posix_spawn(&pid_, GEMWOOD_BINARY, &actions, nullptr, cargs.data(), environ);
+    const int error = posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, cargs.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) throw std::runtime_error("cannot start the game");
+    if (error != 0) throw std::runtime_error("cannot start " + argv[0]);
 }
 
 Running::~Running() {
@@ -102,6 +102,8 @@ Running::~Running() {
 }
 
 void Running::signal(int signal) const { ::kill(pid_, signal); }
+
+std::string Running::outputSoFar() const { return slurp(io_.path() / "stdout"); }
 
 Session Running::wait(int timeoutMs) {
     Session s;

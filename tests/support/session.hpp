@@ -57,11 +57,12 @@ Session runBinary(const std::vector<std::string>& args);
 // Runs `program` (a copy of the binary, say) the same way, in this process's environment.
 Session runProgram(const std::filesystem::path& program, const std::vector<std::string>& args);
 
-// The binary started in the background with exactly `args`, its output captured; killed with
-// SIGKILL if it still runs when this is destroyed.
+// The binary (or `program`) started in the background with exactly `args`, its output
+// captured; killed with SIGKILL if it still runs when this is destroyed.
 class Running {
 public:
-    explicit Running(const std::vector<std::string>& args);
+    explicit Running(const std::vector<std::string>& args) : Running(GEMWOOD_BINARY, args) {}
+    Running(const std::filesystem::path& program, const std::vector<std::string>& args);
     ~Running();
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
@@ -71,6 +72,8 @@ public:
     void signal(int signal) const;
     // Waits for the end, at most `timeoutMs`; the session, or status -1 when it still runs.
     Session wait(int timeoutMs);
+    // What it has written to its standard output so far.
+    std::string outputSoFar() const;
 
 private:
     TempDir io_;
