@@ -34,6 +34,11 @@ constexpr std::size_t kFileChunkBytes = 64 * 1024;
 // An answer that has not been written whole by then fails: a client that reads a byte now
 // and then cannot hold a thread for long.
 constexpr std::chrono::milliseconds kAnswerTime{120'000};
+// After a refusal whose body was left unread, the connection takes what is still coming for
+// this long (and this much) before it closes, so that the client reads the refusal instead
+// of a reset.
+constexpr std::chrono::milliseconds kLingerTime{2'000};
+constexpr std::size_t kLingerBytes = 64 * 1024 * 1024;
 
 std::string peerText(const sockaddr_storage& a, int& port) {
     char text[INET6_ADDRSTRLEN] = "";
@@ -107,6 +112,18 @@ public:
         exchange.started = now;
     }
     bool expired() const { return expired_; }
+
+    // Closes the sending half, then reads and drops what the client still sends.
+    void linger() {
+        ::shutdown(fd_, SHUT_WR);
+        const Clock::time_point until = Clock::now() + kLingerTime;
+        std::size_t dropped = 0;
+        while (dropped < kLingerBytes && ready(POLLIN, until)) {
+            const ssize_t n = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
+            if (n <= 0) break;
+            dropped += static_cast<std::size_t>(n);
+        }
+    }
     std::uint64_t written() const { return written_; }
 
     Exchange exchange;
@@ -356,6 +373,7 @@ private:
                 bool closed = false;
                 const bool ok = process_request(stream, served + 1 == limits_.requestsPerConnection, closed, nullptr);
                 if (stream.expired() && !stream.exchange.logged) logTimeout(stream);
+                if (stream.exchange.closeAfter) stream.linger();
                 if (!ok || closed || stream.expired() || stream.exchange.closeAfter) break;
             }
         }

@@ -26,7 +26,11 @@ int freePort() {
     return ntohs(addr.sin_port);
 }
 
-ScoresServer::ScoresServer(std::vector<std::string> extraArgs) : extraArgs_(std::move(extraArgs)), port_(freePort()) {
+ScoresServer::ScoresServer(std::vector<std::string> extraArgs) : ScoresServer(std::string(), std::move(extraArgs)) {}
+
+ScoresServer::ScoresServer(std::string database, std::vector<std::string> extraArgs)
+    : database_(database.empty() ? (dir_.path() / "scores.sqlite").string() : std::move(database)),
+      extraArgs_(std::move(extraArgs)), port_(freePort()) {
     start();
 }
 
@@ -34,7 +38,7 @@ ScoresServer::~ScoresServer() { stop(); }
 
 void ScoresServer::start() {
     if (process_) return;
-    std::vector<std::string> args{"--database", (dir_.path() / "scores.sqlite").string(), "--port", std::to_string(port_)};
+    std::vector<std::string> args{"--database", database_, "--port", std::to_string(port_)};
     args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
     process_ = std::make_unique<Running>(GEMWOOD_SCORES_BINARY, args);
     // Ready once its first line says where it listens.
