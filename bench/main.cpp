@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/startup.hpp"
+#include "bench/scores.hpp"
 #include "engine/canvas.hpp"
 #include "engine/engine.hpp"
 
@@ -343,7 +344,24 @@ int main(int argc, char** argv) {
     cli.add_flag("--window-only", windowOnly, "Only the window's figures (and the browser's, with --web)");
     std::string webDir;
     cli.add_option("--web", webDir, "Also measure the web build in this folder (./build.sh web makes build-web) in headless Chromium");
+    bool scores = false;
+    gemwood::bench::ScoresBenchOptions scoresOptions;
+    scoresOptions.gameBinary = GEMWOOD_GAME_BINARY;
+    scoresOptions.scoresBinary = GEMWOOD_SCORES_BINARY;
+    scoresOptions.runsFolder = GEMWOOD_BENCH_RUNS;
+    if (const char* host = std::getenv("PGHOST"); host && *host) scoresOptions.postgres = "postgresql:///postgres";
+    cli.add_flag("--scores", scores, "Only the scores service's figures: SQLite, and PostgreSQL where PG* variables name a server");
+    cli.add_option("--postgres", scoresOptions.postgres, "The PostgreSQL server for --scores (a postgresql:// address)");
+    cli.add_option("--readers", scoresOptions.readers, "Readers at once in --scores' board figures")->capture_default_str();
+    cli.add_option("--read-seconds", scoresOptions.readSeconds, "Seconds of reading in --scores' board figures")->capture_default_str();
+    cli.add_option("--board-players", scoresOptions.players, "Players of --scores' stored boards")->capture_default_str();
+    cli.add_option("--board-runs", scoresOptions.runs, "Runs of --scores' stored boards")->capture_default_str();
+    cli.add_option("--submissions", scoresOptions.submissions, "Runs sent at once in --scores' submission figure")->capture_default_str();
     CLI11_PARSE(cli, argc, argv);
+    if (scores) {
+        scoresOptions.jsonFile = jsonFile;
+        return gemwood::bench::scoresBenchmark(scoresOptions);
+    }
     const std::string exe = argv[0];
     // A real window needs a display: without one the benchmark starts again under a virtual one.
     const char* display = std::getenv("DISPLAY");

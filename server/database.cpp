@@ -83,9 +83,13 @@ void Database::begin(Connection& connection, Intent intent) {
     if (dialect_ == Dialect::Sqlite) {
         // A writer takes the file's write lock at once, so it never has to give up a read
         // snapshot halfway through to become one.
-        connection.script(intent == Intent::Write ? "BEGIN IMMEDIATE" : "BEGIN");
-    } else {
-        connection.script(intent == Intent::Write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        connection.script(intent == Intent::Read ? "BEGIN" : "BEGIN IMMEDIATE");
+        return;
+    }
+    switch (intent) {
+    case Intent::Read: connection.script("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); break;
+    case Intent::Write: connection.script("BEGIN"); break;
+    case Intent::PassingWrite: connection.script("BEGIN; SET LOCAL synchronous_commit = off"); break;
     }
 }
 

@@ -113,6 +113,12 @@ public:
     auto write(Work&& work) {
         return transaction(Intent::Write, std::forward<Work>(work));
     }
+    // The same for what a crash may lose without harm (request counts): the commit does not
+    // wait for the disk. SQLite in WAL mode waits only at checkpoints anyway.
+    template <typename Work>
+    auto writePassing(Work&& work) {
+        return transaction(Intent::PassingWrite, std::forward<Work>(work));
+    }
     // Runs `work(connection)` on one snapshot of the database.
     template <typename Work>
     auto read(Work&& work) {
@@ -120,7 +126,7 @@ public:
     }
 
 private:
-    enum class Intent { Read, Write };
+    enum class Intent { Read, Write, PassingWrite };
     static constexpr int kAttempts = 6;
 
     template <typename Work>
@@ -130,7 +136,7 @@ private:
             // SQLite has one writer at a time: this process's writers wait their turn here
             // instead of in SQLite's busy handler, which sleeps.
             std::unique_lock<std::mutex> turn(sqliteWriter_, std::defer_lock);
-            if (intent == Intent::Write && dialect_ == Dialect::Sqlite) turn.lock();
+            if (intent != Intent::Read && dialect_ == Dialect::Sqlite) turn.lock();
             begin(*connection, intent);
             try {
                 auto result = work(*connection);

@@ -180,7 +180,8 @@ private:
     // Whether the socket is ready for `events` before `deadline`.
     bool ready(short events, Clock::time_point deadline) const {
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            // Rounded up, so that a wait that ends without the socket ready ends past the deadline.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) return false;
             pollfd p{fd_, events, 0};
             const int n = ::poll(&p, 1, static_cast<int>(left.count()));

@@ -182,14 +182,14 @@ std::optional<std::int64_t> ScoreStore::countRequest(std::span<const std::string
     }
     sql += " ON CONFLICT (who) DO UPDATE SET n = CASE WHEN request_counts.minute = excluded.minute "
            "THEN request_counts.n + 1 ELSE 1 END, minute = excluded.minute RETURNING n";
-    const Rows counts = db_.write([&](Connection& c) { return c.query(sql, params); });
+    const Rows counts = db_.writePassing([&](Connection& c) { return c.query(sql, params); });
     const bool over = std::any_of(counts.begin(), counts.end(), [&](const Row& r) { return r.integer(0) > limit; });
     if (!over) return std::nullopt;
     return (kMsPerMinute - now % kMsPerMinute + 999) / 1000;
 }
 
 void ScoreStore::forgetOldRequestCounts(UnixMs now) {
-    db_.write([&](Connection& c) {
+    db_.writePassing([&](Connection& c) {
         c.query("DELETE FROM request_counts WHERE minute < $1", {now / kMsPerMinute});
         return true;
     });
