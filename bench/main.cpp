@@ -354,11 +354,20 @@ int main(int argc, char** argv) {
     cli.add_option("--postgres", scoresOptions.postgres, "The PostgreSQL server for --scores (a postgresql:// address)");
     cli.add_option("--readers", scoresOptions.readers, "Readers at once in --scores' board figures")->capture_default_str();
     cli.add_option("--read-seconds", scoresOptions.readSeconds, "Seconds of reading in --scores' board figures")->capture_default_str();
+    cli.add_option("--read-pause-ms", scoresOptions.readPauseMs, "A reader's longest pause between an answer and its next request")
+        ->capture_default_str();
     cli.add_option("--board-players", scoresOptions.players, "Players of --scores' stored boards")->capture_default_str();
     cli.add_option("--board-runs", scoresOptions.runs, "Runs of --scores' stored boards")->capture_default_str();
     cli.add_option("--submissions", scoresOptions.submissions, "Runs sent at once in --scores' submission figure")->capture_default_str();
+    std::vector<std::string> scoresParts{"verify", "submit", "boards"};
+    cli.add_option("--scores-parts", scoresParts, "Which of --scores' figures: verify, submit, boards")
+        ->delimiter(',')->check(CLI::IsMember({"verify", "submit", "boards"}));
     CLI11_PARSE(cli, argc, argv);
     if (scores) {
+        const auto part = [&](const char* name) { return std::find(scoresParts.begin(), scoresParts.end(), name) != scoresParts.end(); };
+        scoresOptions.verification = part("verify");
+        scoresOptions.submitting = part("submit");
+        scoresOptions.boards = part("boards");
         scoresOptions.jsonFile = jsonFile;
         return gemwood::bench::scoresBenchmark(scoresOptions);
     }

@@ -259,9 +259,13 @@ httplib::Result post(httplib::Client& client, const std::string& path, const std
     return client.Post(path, httplib::Headers{{"Authorization", "Bearer " + key}}, body, "application/json");
 }
 
+struct ReadFigures {
+    double topP99 = 0, aroundP99 = 0, topMedian = 0, aroundMedian = 0, readsPerS = 0;
+};
+
 struct Figures {
     double verifyXRealtime = 0, verifyCpuPer10Min = 0, submitsPerS = 0, submitGameSeconds = 0;
-    double topP99 = 0, aroundP99 = 0, topMedian = 0, aroundMedian = 0, readsPerS = 0;
+    ReadFigures paced, saturated;
     std::size_t failures = 0;
 };
 
@@ -317,56 +321,55 @@ void measureSubmissions(const ScoresBenchOptions& o, const std::vector<Run>& run
     f.failures += failures;
 }
 
-// The boards of `o.runs` runs from `o.players` players, read by `o.readers` readers at once,
-// each asking again as soon as it is answered: the top 100 of the medium board, or a random
-// player's neighbourhood there.
-void measureBoards(const ScoresBenchOptions& o, const fs::path& folder, Figures& f) {
-    const BenchDatabase db(o.postgres, folder, "boards");
-    {
-        server::Database database(db.address(), 1);
-        server::migrate(database);
-        server::ScoreStore store(database);
-        std::mt19937_64 random(42);
-        std::vector<server::ImportedPlayer> players;
-        players.reserve(o.players);
-        for (std::size_t p = 0; p < o.players; ++p)
-            players.push_back({server::toHex(server::sha256(*server::fromHex(benchKey(p)))), "Player " + std::to_string(p)});
-        std::vector<server::ImportedRun> runs;
-        runs.reserve(o.runs);
-        const server::UnixMs now = server::nowMs();
-        std::lognormal_distribution<double> score(std::log(20'000.0), 1.1);
-        const std::array<server::DifficultyBoards, 3> difficulties{*server::difficultyBoardsNamed("medium"),
-                                                                    *server::difficultyBoardsNamed("easy"),
-                                                                    *server::difficultyBoardsNamed("hard")};
-        for (std::size_t r = 0; r < o.runs; ++r) {
-            server::ImportedRun run;
-            run.player = random() % o.players;
-            run.fingerprint = server::toHex(server::sha256("benchmark run " + std::to_string(r)));
-            const std::uint64_t d = random() % 10;
-            run.difficulty = difficulties[d < 8 ? 0 : d - 7];
-            run.result.score = static_cast<std::int64_t>(score(random));
-            run.result.gems = static_cast<int>(run.result.score / 600);
-            run.result.bestCombo = 1 + static_cast<int>(random() % 20);
-            run.result.playedMs = run.result.score * 3;
-            run.ticks = run.result.playedMs * 30 / 1000;
-            run.verified = now - static_cast<server::UnixMs>(random() % (30 * server::kMsPerDay));
-            runs.push_back(std::move(run));
-        }
-        std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.verified < b.verified; });
-        const auto start = Clock::now();
-        store.import(players, runs);
-        std::printf("  %zu runs of %zu players stored in %.1f s\n", o.runs, o.players, secondsSince(start));
-        std::fflush(stdout);
+// Stores `o.runs` runs from `o.players` players, as the boards' population.
+void storeBoards(const ScoresBenchOptions& o, const std::string& address) {
+    server::Database database(address, 1);
+    server::migrate(database);
+    server::ScoreStore store(database);
+    std::mt19937_64 random(42);
+    std::vector<server::ImportedPlayer> players;
+    players.reserve(o.players);
+    for (std::size_t p = 0; p < o.players; ++p)
+        players.push_back({server::toHex(server::sha256(*server::fromHex(benchKey(p)))), "Player " + std::to_string(p)});
+    std::vector<server::ImportedRun> runs;
+    runs.reserve(o.runs);
+    const server::UnixMs now = server::nowMs();
+    std::lognormal_distribution<double> score(std::log(20'000.0), 1.1);
+    const std::array<server::DifficultyBoards, 3> difficulties{*server::difficultyBoardsNamed("medium"),
+                                                                *server::difficultyBoardsNamed("easy"),
+                                                                *server::difficultyBoardsNamed("hard")};
+    for (std::size_t r = 0; r < o.runs; ++r) {
+        server::ImportedRun run;
+        run.player = random() % o.players;
+        run.fingerprint = server::toHex(server::sha256("benchmark run " + std::to_string(r)));
+        const std::uint64_t d = random() % 10;
+        run.difficulty = difficulties[d < 8 ? 0 : d - 7];
+        run.result.score = static_cast<std::int64_t>(score(random));
+        run.result.gems = static_cast<int>(run.result.score / 600);
+        run.result.bestCombo = 1 + static_cast<int>(random() % 20);
+        run.result.playedMs = run.result.score * 3;
+        run.ticks = run.result.playedMs * 30 / 1000;
+        run.verified = now - static_cast<server::UnixMs>(random() % (30 * server::kMsPerDay));
+        runs.push_back(std::move(run));
     }
-    const ScoresProcess server(o, db.address(), folder, {"--threads", std::to_string(o.readers + 56)});
+    std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.verified < b.verified; });
+    const auto start = Clock::now();
+    store.import(players, runs);
+    std::printf("  %zu runs of %zu players stored in %.1f s\n", o.runs, o.players, secondsSince(start));
+    std::fflush(stdout);
+}
+
+// `o.readers` readers at once, each pausing a random 0 to `pauseMs` between its answer and
+// its next request: the top 100 of the medium board, or a random player's neighbourhood there.
+ReadFigures readBoards(const ScoresBenchOptions& o, int port, int pauseMs, double seconds, std::size_t& failures) {
     std::mutex mutex;
     std::vector<double> top, around;
     std::atomic<bool> measuring{false}, stopping{false};
-    std::atomic<std::size_t> failures{0}, reads{0};
+    std::atomic<std::size_t> failed{0}, reads{0};
     std::vector<std::jthread> readers;
     for (std::size_t i = 0; i < o.readers; ++i)
         readers.emplace_back([&, i] {
-            httplib::Client client("127.0.0.1", server.port());
+            httplib::Client client("127.0.0.1", port);
             client.set_keep_alive(true);
             client.set_read_timeout(kAnswerTimeout);
             std::mt19937_64 random(i);
@@ -378,10 +381,12 @@ void measureBoards(const ScoresBenchOptions& o, const fs::path& folder, Figures&
                                                           httplib::Headers{{"Authorization", "Bearer " + benchKey(random() % o.players)}})
                                              : client.Get("/api/boards/medium");
                 const double ms = secondsSince(t) * 1000;
-                if (!r || r->status != 200) ++failures;
-                if (!measuring) continue;
-                ++reads;
-                (neighbourhood ? mineAround : mineTop).push_back(ms);
+                if (!r || r->status != 200) ++failed;
+                if (measuring) {
+                    ++reads;
+                    (neighbourhood ? mineAround : mineTop).push_back(ms);
+                }
+                if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::microseconds(random() % (pauseMs * 1000 + 1)));
             }
             std::lock_guard lock(mutex);
             top.insert(top.end(), mineTop.begin(), mineTop.end());
@@ -390,17 +395,22 @@ void measureBoards(const ScoresBenchOptions& o, const fs::path& folder, Figures&
     std::this_thread::sleep_for(kReadWarmUp);
     measuring = true;
     const auto start = Clock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(o.readSeconds));
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     measuring = false;
-    const double seconds = secondsSince(start);
+    const double measured = secondsSince(start);
     stopping = true;
     readers.clear();
-    f.topP99 = percentile(top, 0.99);
-    f.aroundP99 = percentile(around, 0.99);
-    f.topMedian = percentile(top, 0.5);
-    f.aroundMedian = percentile(around, 0.5);
-    f.readsPerS = static_cast<double>(reads) / seconds;
-    f.failures += failures;
+    failures += failed;
+    return ReadFigures{percentile(top, 0.99), percentile(around, 0.99), percentile(top, 0.5), percentile(around, 0.5),
+                       static_cast<double>(reads) / measured};
+}
+
+void measureBoards(const ScoresBenchOptions& o, const fs::path& folder, Figures& f) {
+    const BenchDatabase db(o.postgres, folder, "boards");
+    storeBoards(o, db.address());
+    const ScoresProcess server(o, db.address(), folder, {"--threads", std::to_string(o.readers + 56)});
+    f.paced = readBoards(o, server.port(), o.readPauseMs, o.readSeconds, f.failures);
+    f.saturated = readBoards(o, server.port(), 0, std::max(3.0, o.readSeconds / 2), f.failures);
 }
 
 // The PostgreSQL server's main process, from its data folder's postmaster.pid.
@@ -417,24 +427,31 @@ Json figuresJson(const Figures& f) {
                 {"verify_cpu_s_per_10_min", f.verifyCpuPer10Min},
                 {"submits_per_s", f.submitsPerS},
                 {"submit_mean_game_s", f.submitGameSeconds},
-                {"board_top_p99_ms", f.topP99},
-                {"board_around_p99_ms", f.aroundP99},
-                {"board_top_median_ms", f.topMedian},
-                {"board_around_median_ms", f.aroundMedian},
-                {"board_reads_per_s", f.readsPerS},
+                {"board_top_p99_ms", f.paced.topP99},
+                {"board_around_p99_ms", f.paced.aroundP99},
+                {"board_top_median_ms", f.paced.topMedian},
+                {"board_around_median_ms", f.paced.aroundMedian},
+                {"board_reads_per_s", f.paced.readsPerS},
+                {"board_saturated_top_p99_ms", f.saturated.topP99},
+                {"board_saturated_around_p99_ms", f.saturated.aroundP99},
+                {"board_saturated_reads_per_s", f.saturated.readsPerS},
                 {"failed_requests", f.failures}};
 }
 
 void printFigures(const char* database, const Figures& f, const ScoresBenchOptions& o) {
     std::printf("%s\n", database);
-    std::printf("  %-26s %12.0f   >= 2000 (a 10-minute run in %.3f s of CPU; goal <= 0.3)\n", "verify_x_realtime",
+    std::printf("  %-30s %10.0f   >= 2000 (a 10-minute run in %.3f s of CPU; goal <= 0.3)\n", "verify_x_realtime",
                 f.verifyXRealtime, f.verifyCpuPer10Min);
-    std::printf("  %-26s %12.0f   >= 500 verified a second (runs of %.0f s of game time on average)\n", "submits_per_s",
+    std::printf("  %-30s %10.0f   >= 500 verified a second (runs of %.0f s of game time on average)\n", "submits_per_s",
                 f.submitsPerS, f.submitGameSeconds);
-    std::printf("  %-26s %12.2f   <= 10 ms with %zu readers (median %.2f)\n", "board_top_p99_ms", f.topP99, o.readers, f.topMedian);
-    std::printf("  %-26s %12.2f   <= 10 ms with %zu readers (median %.2f)\n", "board_around_p99_ms", f.aroundP99, o.readers,
-                f.aroundMedian);
-    std::printf("  %-26s %12.0f   (both kinds together, for reference)\n", "board_reads_per_s", f.readsPerS);
+    std::printf("  %-30s %10.2f   <= 10 ms, %zu readers pausing 0 to %d ms (median %.2f)\n", "board_top_p99_ms", f.paced.topP99,
+                o.readers, o.readPauseMs, f.paced.topMedian);
+    std::printf("  %-30s %10.2f   <= 10 ms, the same readers (median %.2f; %.0f reads a second in all)\n", "board_around_p99_ms",
+                f.paced.aroundP99, f.paced.aroundMedian, f.paced.readsPerS);
+    std::printf("  %-30s %10.2f   (readers asking again at once, for reference)\n", "board_saturated_top_p99_ms",
+                f.saturated.topP99);
+    std::printf("  %-30s %10.2f   (the same)\n", "board_saturated_around_p99_ms", f.saturated.aroundP99);
+    std::printf("  %-30s %10.0f   (the same)\n", "board_saturated_reads_per_s", f.saturated.readsPerS);
     if (f.failures) std::printf("  %zu requests failed\n", f.failures);
     std::fflush(stdout);
 }
@@ -442,7 +459,8 @@ void printFigures(const char* database, const Figures& f, const ScoresBenchOptio
 }  // namespace
 
 int scoresBenchmark(const ScoresBenchOptions& options) {
-    const std::vector<Run> runs = sessionRuns(options, kVerifyRuns + options.submissions);
+    const std::vector<Run> runs =
+        options.verification || options.submitting ? sessionRuns(options, kVerifyRuns + options.submissions) : std::vector<Run>{};
     const fs::path folder = fs::temp_directory_path() / ("gemwood-bench-scores-" + std::to_string(getpid()));
     fs::create_directories(folder);
     Json out;
@@ -455,9 +473,9 @@ int scoresBenchmark(const ScoresBenchOptions& options) {
         std::printf("%s: verification, submissions, boards...\n", name);
         std::fflush(stdout);
         Figures f;
-        measureVerification(o, runs, folder, postgres ? postmasterOf(o.postgres) : 0, f);
-        measureSubmissions(o, runs, folder, f);
-        measureBoards(o, folder, f);
+        if (o.verification) measureVerification(o, runs, folder, postgres ? postmasterOf(o.postgres) : 0, f);
+        if (o.submitting) measureSubmissions(o, runs, folder, f);
+        if (o.boards) measureBoards(o, folder, f);
         printFigures(name, f, o);
         failures += f.failures;
         if (postgres) out["postgres"] = figuresJson(f);

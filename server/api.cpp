@@ -131,7 +131,7 @@ struct ScoresApi::Call {
     const HttpRequest& request;
     UnixMs now;
     std::string client;                   // the address the request came from
-    std::vector<std::string> segments;    // the path's, those a route's '*' matched among them
+    std::vector<std::string_view> segments;  // the path's, those a route's '*' matched among them
     std::optional<std::string> keyHash;   // of a well-formed key, if one came
     std::optional<std::int64_t> player;   // for the log
 };
@@ -144,26 +144,29 @@ struct ScoresApi::Route {
 };
 
 namespace {
-// The paths of the API: a route matches its method and pattern; a path that matches a
-// pattern under another method is answered 405.
-std::vector<std::string> segmentsOf(std::string_view path) {
-    std::vector<std::string> out;
-    std::size_t at = 1;
-    while (at <= path.size()) {
-        const std::size_t slash = path.find('/', at);
-        out.emplace_back(path.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at));
-        if (slash == std::string_view::npos) break;
-        at = slash + 1;
+// A path's segments after its first '/', as views into it.
+std::vector<std::string_view> segmentsOf(std::string_view path) {
+    std::vector<std::string_view> out;
+    path.remove_prefix(std::min<std::size_t>(1, path.size()));
+    for (;;) {
+        const std::size_t slash = path.find('/');
+        out.push_back(path.substr(0, slash));
+        if (slash == std::string_view::npos) return out;
+        path.remove_prefix(slash + 1);
     }
-    return out;
 }
 
-bool matches(std::string_view pattern, const std::vector<std::string>& segments) {
-    const std::vector<std::string> parts = segmentsOf(pattern);
-    if (parts.size() != segments.size()) return false;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        if (parts[i] != "*" && parts[i] != segments[i]) return false;
-    return true;
+// Whether a route's pattern matches the segments; its '*' matches any one segment.
+bool matches(std::string_view pattern, const std::vector<std::string_view>& segments) {
+    pattern.remove_prefix(1);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const std::size_t slash = pattern.find('/');
+        const std::string_view part = pattern.substr(0, slash);
+        if (part != "*" && part != segments[i]) return false;
+        if (slash == std::string_view::npos) return i + 1 == segments.size();
+        pattern.remove_prefix(slash + 1);
+    }
+    return false;
 }
 }  // namespace
 
@@ -393,7 +396,7 @@ HttpReply ScoresApi::deletePlayer(Call& call) {
 }
 
 BoardId ScoresApi::boardOf(Call& call) {
-    const std::string& which = call.segments.at(2);
+    const std::string which(call.segments.at(2));
     const std::int64_t today = dailyNumberOf(dayOf(call.now));
     if (which == "daily") {
         std::int64_t day = today;

@@ -97,11 +97,10 @@ sigset_t stopSignals() {
     return set;
 }
 
-std::size_t defaultConnections(const std::string& address, std::size_t threads) {
-    // SQLite readers are cheap and never wait for its writer: one a connection thread, up to
-    // a few dozen. A PostgreSQL connection is a server process: a few per core there.
-    if (isPostgresAddress(address)) return 16;
-    return std::min<std::size_t>(threads, 64);
+// About one a core: more connections reading at once than cores only take turns on the
+// cores, each with a cache of its own (SQLite) or a server process of its own (PostgreSQL).
+std::size_t defaultConnections(std::size_t threads) {
+    return std::min<std::size_t>(threads, std::max(4u, std::thread::hardware_concurrency()) + 1);
 }
 
 int serve(const ServeOptions& o) {
@@ -109,7 +108,7 @@ int serve(const ServeOptions& o) {
     const bool postgres = isPostgresAddress(o.database);
     const std::string secret = loadDailySecret(o.secretFile, fromEnvironment ? fromEnvironment : "",
                                                postgres ? std::filesystem::path() : std::filesystem::path(o.database));
-    Database db(o.database, o.connections ? o.connections : defaultConnections(o.database, o.threads));
+    Database db(o.database, o.connections ? o.connections : defaultConnections(o.threads));
     migrate(db);
     ScoreStore store(db);
     Verifier verifier(o.verifiers, o.queue ? o.queue : 4 * o.verifiers, o.cpuLimitSeconds);
