@@ -12,7 +12,7 @@ import { GamePage, gameUrl, launchBrowser, repoRoot, startServer } from './suppo
 
 const run = promisify(execFile);
 
-const SEED = 20240611;
+const SEED = 12;
 // 300 s of game time: the bot's runs, with gems, hits and a game over (a good player's runs
 // last minutes).
 const FRAMES = 9000;
