@@ -3,7 +3,8 @@
 #   ./build.sh play [game options]   install what is missing, build, start the game
 #   ./build.sh test                  install what is missing, build, run every test
 #   ./build.sh web                   build the browser's game into build-web/
-#   ./build.sh serve [--port N]      serve build-web/ on 127.0.0.1 (default port 8080)
+#   ./build.sh serve [--port N] [--log]  build and serve the whole site on 127.0.0.1 (default
+#                                    port 8080): the browser's game and the scores service
 #   ./build.sh package               build the Debian package build/gemwood_*.deb
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -18,6 +19,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     emscripten dpkg-dev chromium
     xvfb xauth pngquant vorbis-tools fonttools
+    libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev postgresql postgresql-common
 )
 
 install_missing() {
@@ -83,6 +85,25 @@ web() {
     NODE_PATH=/usr/share/nodejs cmake --build build-emscripten
 }
 
+# The whole site on one origin, as a player's browser meets it: gemwood-scores serves the
+# browser build beside the API, on a SQLite file of the build tree's (its daily secret made
+# beside it at the first start). --port N (default 8080); --log prints a line per request.
+serve() {
+    local port=8080 quiet=(--quiet)
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --port) port=${2:?--port needs a number}; shift 2 ;;
+            --port=*) port=${1#--port=}; shift ;;
+            --log) quiet=(); shift ;;
+            *) echo "usage: $0 serve [--port N] [--log]" >&2; exit 2 ;;
+        esac
+    done
+    web
+    cmake --build build --target gemwood-scores
+    mkdir -p build/site
+    exec build/server/gemwood-scores --database build/site/scores.sqlite --web build-web --port "$port" "${quiet[@]}"
+}
+
 jobs=$(nproc)
 
 case "${1:-}" in
@@ -116,10 +137,11 @@ case "${1:-}" in
         ;;
     serve)
         shift
-        exec node tools/web/serve.mjs --dir build-web "$@"
+        install_missing
+        serve "$@"
         ;;
     *)
-        echo "usage: $0 play [game options] | test | web | serve [--port N] | package" >&2
+        echo "usage: $0 play [game options] | test | web | serve [--port N] [--log] | package" >&2
         exit 2
         ;;
 esac

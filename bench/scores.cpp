@@ -95,30 +95,29 @@ private:
     pid_t pid_ = -1;
 };
 
-// Processor seconds a process has used, from /proc.
-double cpuSeconds(pid_t pid) {
+// A process's /proc/PID/stat fields from the third (its state) on, or none once it is gone.
+std::vector<std::string> statFields(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The name in parentheses may hold spaces: the fields start after its last ')'.
     const auto close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i == 14 || i == 15) ticks += std::stod(field);  // utime, stime
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::vector<std::string> fields;
+    if (close == std::string::npos) return fields;
+    std::istringstream words(text.substr(close + 2));
+    for (std::string word; words >> word;) fields.push_back(word);
+    return fields;
+}
+
+// Processor seconds a process has used: its user and system time.
+double cpuSeconds(pid_t pid) {
+    const std::vector<std::string> f = statFields(pid);
+    if (f.size() < 13) return 0;
+    return (std::stod(f[11]) + std::stod(f[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));  // fields 14 and 15
 }
 
 pid_t parentOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string state;
-    pid_t parent = 0;
-    fields >> state >> parent;
-    return parent;
+    const std::vector<std::string> f = statFields(pid);
+    return f.size() < 2 ? 0 : static_cast<pid_t>(std::stol(f[1]));  // field 4
 }
 
 // The processor seconds of a PostgreSQL server's processes: its postmaster and every child.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 
 #include "server/crypto.hpp"
@@ -217,9 +218,14 @@ HttpReply ScoresApi::handle(const HttpRequest& request) {
         reply = refusalReply(refusal);
     } catch (const DatabaseError& e) {
         const bool lost = e.failure() == Failure::Unavailable || e.failure() == Failure::Retry;
+        std::fprintf(stderr, "gemwood-scores: %s %s: %s\n", request.method.c_str(), request.path.c_str(), e.what());
         reply = refusalReply(lost ? Refusal{503, "unavailable", "The scores are out of reach for a moment: try again soon.",
                                             kUnavailableRetrySeconds}
                                   : Refusal{500, "server_error", "The server failed on this request.", {}});
+    } catch (const std::exception& e) {
+        // The operator's to read, never the client's.
+        std::fprintf(stderr, "gemwood-scores: %s %s: %s\n", request.method.c_str(), request.path.c_str(), e.what());
+        reply = refusalReply(Refusal{500, "server_error", "The server failed on this request.", {}});
     }
     reply.player = call.player;
     reply.client = call.client;

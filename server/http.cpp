@@ -461,7 +461,8 @@ private:
             if (e->player) line["player"] = *e->player;
             e->logged = true;
         }
-        line["bytes"] = res.body.empty() ? res.content_length_ : res.body.size();
+        // What the answer's body held, as sent: nothing for HEAD.
+        line["bytes"] = req.method == "HEAD" ? 0 : res.body.empty() ? res.content_length_ : res.body.size();
         log_.write(line.dump(-1, ' ', false, Json::error_handler_t::replace));
     }
 

@@ -28,12 +28,19 @@ export function shotPath(name) {
   return path.join(path.resolve(dir), `${name}.png`);
 }
 
-// Starts tools/web/serve.mjs on a free port; resolves once it prints its address. With
-// `log`, the result's `requests` gathers every answered request: { method, path, status, bytes }.
+// The site as ./build.sh serve runs it: gemwood-scores (GEMWOOD_SCORES, else the build
+// tree's) serving the web build beside the API, on an SQLite file of its own, on a free port;
+// resolves once it prints its address. With `log`, the result's `requests` gathers every
+// answered request from its log: { method, path, status, bytes }.
+export function scoresBinary() {
+  return path.resolve(process.env.GEMWOOD_SCORES || path.join(repoRoot, 'build/server/gemwood-scores'));
+}
+
 export function startServer(dir = webDir(), { log = false } = {}) {
   return new Promise((resolve, reject) => {
-    const args = [path.join(repoRoot, 'tools/web/serve.mjs'), '--dir', dir, '--port', '0', ...(log ? ['--log'] : [])];
-    const child = spawn(process.execPath, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    const data = mkdtempSync(path.join(tmpdir(), 'gemwood-site-'));
+    const args = ['--database', path.join(data, 'scores.sqlite'), '--port', '0', '--web', dir, ...(log ? [] : ['--quiet'])];
+    const child = spawn(scoresBinary(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
     const requests = [];
     let out = '';
     let err = '';
@@ -46,32 +53,38 @@ export function startServer(dir = webDir(), { log = false } = {}) {
         child.kill('SIGTERM');
         await stopped;
       }
+      rmSync(data, { recursive: true, force: true });
     };
     child.stderr.on('data', (d) => { err += d; });
     child.stdout.on('data', (d) => {
       out += d;
-      const m = /serving .* at (http:\/\/\S+\/)\n/.exec(out);
+      const m = /^listening on (http:\/\/\S+)\n/.exec(out);
       if (m) {
         child.stdout.removeAllListeners('data');
         if (log) {
-          let rest = out.slice(m.index + m[0].length);
+          let rest = out.slice(m[0].length);
           const take = () => {
             const lines = rest.split('\n');
             rest = lines.pop();
             for (const line of lines) {
-              const r = /^request (\S+) (\S+) (\d+) (\d+)$/.exec(line);
-              if (r) {
-                requests.push({ method: r[1], path: r[2], status: Number(r[3]), bytes: Number(r[4]) });
+              try {
+                const r = JSON.parse(line);
+                if (r.method) {
+                  requests.push({ method: r.method, path: r.path, status: r.status, bytes: r.bytes });
+                }
+              } catch {
+                // Not a request's line.
               }
             }
           };
           take();
           child.stdout.on('data', (d) => { rest += d; take(); });
         }
-        resolve({ url: m[1], stop, requests });
+        resolve({ url: `${m[1]}/`, stop, requests });
       }
     });
-    child.once('exit', (code) => reject(new Error(`serve.mjs exited (${code}) before listening: ${err.trim()}`)));
+    child.once('error', (e) => reject(new Error(`cannot start ${scoresBinary()}: ${e.message}`)));
+    child.once('exit', (code) => reject(new Error(`gemwood-scores exited (${code}) before listening: ${err.trim()}`)));
   });
 }
 
