@@ -243,9 +243,13 @@ void ScoresApi::countRequest(Call& call) {
                "More than " + std::to_string(options_.requestsPerMinute) + " requests came in a minute: wait a little.", *wait);
 }
 
-Player ScoresApi::knownPlayer(Call& call) {
+const std::string& ScoresApi::keyHash(const Call& call) {
     if (!call.keyHash) refuse(401, "bad_key", "Send the player's key as \"Authorization: Bearer\" and 64 hexadecimal digits.");
-    const auto player = store_.findPlayer(*call.keyHash);
+    return *call.keyHash;
+}
+
+Player ScoresApi::knownPlayer(Call& call) {
+    const auto player = store_.findPlayer(keyHash(call));
     if (!player) refuse(401, "unknown_player", "This key belongs to no player.");
     call.player = player->id;
     if (player->deleted) refuse(401, "deleted_player", "This player was deleted: a new key makes a new player.");
@@ -253,8 +257,7 @@ Player ScoresApi::knownPlayer(Call& call) {
 }
 
 Player ScoresApi::playerOrNew(Call& call) {
-    if (!call.keyHash) refuse(401, "bad_key", "Send the player's key as \"Authorization: Bearer\" and 64 hexadecimal digits.");
-    const Player player = store_.findOrRegister(*call.keyHash, call.now);
+    const Player player = store_.findOrRegister(keyHash(call), call.now);
     call.player = player.id;
     if (player.deleted) refuse(401, "deleted_player", "This player was deleted: a new key makes a new player.");
     return player;
@@ -297,7 +300,7 @@ HttpReply ScoresApi::startDaily(Call& call) {
 }
 
 HttpReply ScoresApi::submitRun(Call& call) {
-    if (!call.keyHash) refuse(401, "bad_key", "Send the player's key as \"Authorization: Bearer\" and 64 hexadecimal digits.");
+    keyHash(call);  // no key, no run: refused before any of the record is read
     // The rules and the length come first: a record of a newer game may hold fields this
     // server cannot read, and its answer must still be "update the game".
     {

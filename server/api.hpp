@@ -29,6 +29,7 @@ public:
     ScoresApi(ScoreStore& store, Verifier& verifier, DailySeeds seeds, std::string addressSecret, ApiOptions options,
               const StaticFiles* web);
 
+    // Answers one request, whatever it holds: a refusal for anything not as the API has it.
     HttpReply handle(const HttpRequest& request);
 
 private:
@@ -36,6 +37,7 @@ private:
     using Handler = HttpReply (ScoresApi::*)(Call&);
     struct Route;
 
+    // The endpoints, one each, as docs/scores-api.md describes them.
     HttpReply health(Call& call);
     HttpReply daily(Call& call);
     HttpReply startDaily(Call& call);
@@ -46,9 +48,15 @@ private:
     HttpReply board(Call& call);
     HttpReply aroundMe(Call& call);
 
+    // The hash of the call's player key; a refusal when it has none that is well formed.
+    static const std::string& keyHash(const Call& call);
+    // The call's player, or a refusal for a key of no player or of a deleted one.
     Player knownPlayer(Call& call);
+    // The same, registering a key not seen before.
     Player playerOrNew(Call& call);
+    // Counts the call against its address's and its player's limits; a refusal over them.
     void countRequest(Call& call);
+    // The board the call's path and query name, or a refusal.
     BoardId boardOf(Call& call);
 
     ScoreStore& store_;

@@ -61,6 +61,7 @@ struct HttpLimits {
 class RequestLog {
 public:
     explicit RequestLog(std::FILE* out) : out_(out) {}
+    // Writes `line` and a newline at once, from any thread.
     void write(const std::string& line);
 
 private:
@@ -69,6 +70,7 @@ private:
 
 class HttpServer {
 public:
+    // Calls `handler` for every request read whole, on the request's connection thread.
     HttpServer(HttpHandler handler, HttpLimits limits, RequestLog& log);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;

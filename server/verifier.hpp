@@ -26,8 +26,6 @@ public:
     // Queues the replay of `record`; nothing when the queue is full.
     std::optional<std::future<Replayed>> submit(game::RunRecord record);
 
-    std::size_t threads() const { return workers_.size(); }
-
 private:
     struct Job {
         game::RunRecord record;
