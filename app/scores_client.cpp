@@ -468,6 +468,7 @@ void ScoresClient::onPlayerAnswer(const Pending& p, const engine::HttpAnswer& a)
         if (a.status == 200) {
             setName(text(j, "name"));
             answer_ = {State::Done, "You are " + name_ + " on the world's boards."};
+            for (Board& b : boards_) b.askedAtMs = -1;  // the rows name the player anew
         } else {
             answer_ = {State::Refused, messageOf(j, a.status == 409 ? "That name is taken." : "That name cannot be used.")};
         }

@@ -13,11 +13,11 @@ namespace engine {
 
 // What the platform reports between ticks, already in logical coordinates.
 struct RawInput {
-    enum class Kind { Touch, Key, Text, Close, FocusLost, FocusGained, Stick, Sensor, Resized, Wheel };
+    enum class Kind { Touch, Key, Text, FieldText, Close, FocusLost, FocusGained, Stick, Sensor, Resized, Wheel };
     Kind kind = Kind::Touch;
     TouchPhase phase = TouchPhase::Began;
     double x = 0, y = 0;
-    std::string key;  // script key names; Text: what was typed
+    std::string key;  // script key names; Text: what was typed; FieldText: what the field holds
     bool down = false;
     double value = 0;  // Stick: axis -1..1; Sensor: y gravity in g; Wheel: notches, up positive
 

@@ -272,7 +272,8 @@ void Engine::deliverCommand(const ScriptCommand& c) {
         case InputKind::KeyDown: deliverKey(c.key, true); break;
         case InputKind::KeyUp: deliverKey(c.key, false); break;
         case InputKind::Text:
-            if (device_->textFieldOpen()) text_.dispatch(TextEvent{c.file});
+        case InputKind::FieldText:
+            if (device_->textFieldOpen()) text_.dispatch(TextEvent{c.file, c.kind == InputKind::FieldText});
             break;
         case InputKind::Alert: widgets_->answerAlert(c.button); break;
         case InputKind::Screenshot: pendingScreenshots_.push_back(c.file); break;
@@ -303,9 +304,10 @@ void Engine::deliverPlatformInput(const RawInput& in) {
             input(c);
             break;
         case RawInput::Kind::Text:
-            c.kind = InputKind::Text;
-            c.file = in.key.substr(0, 64);
-            if (!c.file.empty()) input(c);
+        case RawInput::Kind::FieldText:
+            c.kind = in.kind == RawInput::Kind::Text ? InputKind::Text : InputKind::FieldText;
+            c.file = in.key.substr(0, 256);
+            if (!c.file.empty() || c.kind == InputKind::FieldText) input(c);
             break;
         case RawInput::Kind::Close:
             // The window's close button always quits, after telling the listeners.

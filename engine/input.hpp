@@ -25,6 +25,7 @@ struct KeyEvent {
 // keyboard gives them: a desktop's keys, a phone's, or the page's own text field.
 struct TextEvent {
     std::string_view text;
+    bool whole = false;  // the field now holds exactly this (a browser's own field was edited)
 };
 
 // Tilt from a sensor or a controller's stick arrives in whole steps of 1/200 g (a stick's

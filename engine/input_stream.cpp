@@ -172,6 +172,7 @@ void InputRecorder::append(const ScriptCommand& c, std::int64_t tick) {
             putVarint(static_cast<std::uint64_t>(std::max(c.button, 0)));
             return;
         case InputKind::Text:  // typed only on the menus, never in a run
+        case InputKind::FieldText:
         case InputKind::Screenshot:
         case InputKind::Dump:
         case InputKind::Check:

@@ -123,6 +123,7 @@ std::string formatCommand(const ScriptCommand& c) {
         case InputKind::KeyDown: return std::to_string(t) + " keydown " + c.key;
         case InputKind::KeyUp: return std::to_string(t) + " keyup " + c.key;
         case InputKind::Text: return std::to_string(t) + " text " + hexOf(c.file);
+        case InputKind::FieldText: return std::to_string(t) + " field " + (c.file.empty() ? std::string("-") : hexOf(c.file));
         case InputKind::Alert: std::snprintf(buf, sizeof buf, "%lld alert %d", t, c.button); break;
         case InputKind::Screenshot: return std::to_string(t) + " screenshot " + c.file;
         case InputKind::Dump: return std::to_string(t) + " dump " + c.file;
@@ -229,10 +230,12 @@ std::vector<ScriptCommand> parseScript(std::string_view text) {
                 out.push_back(up);
                 continue;
             }
-        } else if (cmd == "text") {
-            expectArgs(w, 3, lineNo, "T text HEX");
-            c.kind = InputKind::Text;
-            if (!textOfHex(w[2], c.file)) throw ScriptError(lineNo, "bad text '" + std::string(w[2]) + "' (hex digits expected)");
+        } else if (cmd == "text" || cmd == "field") {
+            expectArgs(w, 3, lineNo, "T " + std::string(cmd) + " HEX");
+            c.kind = cmd == "text" ? InputKind::Text : InputKind::FieldText;
+            // "-" is a field emptied.
+            if (!(cmd == "field" && w[2] == "-") && !textOfHex(w[2], c.file))
+                throw ScriptError(lineNo, "bad text '" + std::string(w[2]) + "' (hex digits expected)");
         } else if (cmd == "alert") {
             expectArgs(w, 3, lineNo, "T alert N");
             c.kind = InputKind::Alert;

@@ -12,7 +12,7 @@ namespace engine {
 
 // What an input-script line (or a recorded input) asks for.
 enum class InputKind {
-    Tilt, Sensor, Stick, Touch, Suspend, Resume, Exit, KeyDown, KeyUp, Text, Alert, Screenshot, Dump, Check, Quit
+    Tilt, Sensor, Stick, Touch, Suspend, Resume, Exit, KeyDown, KeyUp, Text, FieldText, Alert, Screenshot, Dump, Check, Quit
 };
 
 struct ScriptCommand {
@@ -23,7 +23,9 @@ struct ScriptCommand {
     double x = 0, y = 0;              // Touch
     std::string key;                  // KeyDown, KeyUp
     int button = 0;                   // Alert
-    std::string file;                 // Screenshot, Dump; Check: the recorded state hash; Text: what was typed
+    // Screenshot, Dump; Check: the recorded state hash; Text: what was typed; FieldText: what
+    // the text field holds now (a browser's own field, edited as it likes)
+    std::string file;
     int line = 0;                     // where it came from
 };
 

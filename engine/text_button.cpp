@@ -13,6 +13,9 @@ TextButton::TextButton(Context& ctx, Node parent, std::string_view id, std::stri
     s.press = std::move(onPress);
     s.group = d.newGroup(parent);
     s.group.setName(id);
+    constexpr double kEdge = 1.5;
+    s.edge = d.newRoundedRect(s.group, rect.left - kEdge, rect.top - kEdge, rect.right - rect.left + 2 * kEdge,
+                              rect.bottom - rect.top + 2 * kEdge, look.radius + kEdge, look.edge);
     s.face = d.newRoundedRect(s.group, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, look.radius, look.face);
     s.label = d.newText(s.group, label, look.textSize, look.text);
     s.label.setScale(0.5, 0.5);
@@ -37,6 +40,7 @@ TextButton::TextButton(Context& ctx, Node parent, std::string_view id, std::stri
 void TextButton::setLook(const TextButtonLook& look) {
     if (!state_) return;
     state_->look = look;
+    state_->edge.setColor(look.edge);
     state_->face.setColor(look.face);
     state_->label.setColor(look.text);
 }

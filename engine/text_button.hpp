@@ -13,6 +13,7 @@ struct TextButtonLook {
     Color face, text, held;
     double textSize = 22;  // drawn at half scale
     double radius = 6;
+    Color edge{0, 0, 0, 0};  // a rim round the face, where it has a colour
 };
 
 // A button drawn without art: a rounded face and a label. Held, it shows the look's `held`; a
@@ -34,7 +35,7 @@ public:
 
 private:
     struct State {
-        Node group, face, label;
+        Node group, edge, face, label;
         TextButtonLook look;
         std::function<void()> press;
     };

@@ -47,14 +47,19 @@ void TextEntry::open(Context& ctx, Node parent, const TextEntrySpec& spec, const
     text_.clear();
     for (char c : spec.text)
         if (takes(c) && text_.size() < spec.maxLength) text_ += c;
-    upper_ = spec.upperOnly || text_.empty();
+    // A new text begins with a capital, as a phone's keyboard does; the one there is chosen,
+    // so that the first key begins a new one.
+    upper_ = true;
     chosen_ = !text_.empty();
     root_ = ctx.display().newGroup(parent);
     root_.setName("textEntry");
     build(look);
     showText();
     showCase();
-    ctx.addTextListener("textEntry", [this](const TextEvent& e) { type(e.text); });
+    ctx.addTextListener("textEntry", [this](const TextEvent& e) {
+        if (e.whole) replaceText(e.text);
+        else type(e.text);
+    });
     ctx.addKeyListener("textEntry", [this](const KeyEvent& k) {
         if (k.down && k.key == "backspace") erase();
     });
@@ -128,8 +133,9 @@ void TextEntry::addKey(std::string label, std::string types, Key::Does does, dou
                   : does == Key::Does::Type || does == Key::Does::Space ? takes(key.types[0]) || takes(lower(key.types[0]))
                                                                          : true;
     const std::string id = "textEntry.key." + (key.types.empty() || key.types == " " ? label : key.types);
-    TextButtonLook look{look_.key, look_.keyText, look_.keyDown, kKeySize, 6};
-    if (!key.allowed) look = TextButtonLook{dimmed(look_.key), dimmed(look_.keyText), dimmed(look_.key), kKeySize, 6};
+    TextButtonLook look{look_.key, look_.keyText, look_.keyDown, kKeySize, 6, look_.keyEdge};
+    if (!key.allowed)
+        look = TextButtonLook{dimmed(look_.key), dimmed(look_.keyText), dimmed(look_.key), kKeySize, 6, dimmed(look_.keyEdge)};
     key.button = TextButton(*ctx_, root_, id, label, Bounds{x + kKeyGap / 2, y, x + w - kKeyGap / 2, y + kKeyH}, look,
                             [this, index] {
                                 if (index < keys_.size()) press(keys_[index]);
@@ -193,6 +199,19 @@ void TextEntry::type(std::string_view typed) {
     if (!changed) return;
     showText();
     ctx_->device().openTextField(field_.bounds(), text_);
+}
+
+void TextEntry::replaceText(std::string_view text) {
+    if (!isOpen()) return;
+    text_.clear();
+    for (char c : text) {
+        if (spec_.upperOnly) c = upper(c);
+        if (takes(c) && text_.size() < spec_.maxLength) text_ += c;
+    }
+    chosen_ = false;
+    showText();
+    // The page's own field shows what the game keeps, should it have held more.
+    if (text_ != text) ctx_->device().openTextField(field_.bounds(), text_);
 }
 
 void TextEntry::erase() {

@@ -17,6 +17,7 @@ struct TextEntryLook {
     Color writing;               // the title and the message
     Color field, fieldText;      // the box the text stands in
     Color key, keyText, keyDown; // the on-screen keys, and a key while it is held
+    Color keyEdge{0, 0, 0, 0};   // a rim round each key, where the board wants one
 };
 
 // What is typed, and how.
@@ -64,6 +65,7 @@ private:
     void addKey(std::string label, std::string types, Key::Does does, double x, double y, double w);
     void press(Key& key);
     void type(std::string_view typed);
+    void replaceText(std::string_view text);
     void erase();
     void showText();
     void showCase();

@@ -84,11 +84,12 @@ private:
         ctx.addSystemListener("onSystemEvent", [&g](engine::SystemEvent e) { onSystemEvent(g, e); });
         ctx.addKeyListener("onPauseKey", [&g](const engine::KeyEvent& k) { onPauseKey(g, k); });
         ctx.setFocusBack([&g] { return onBackKey(g); });
-        enterAttract(g);
         // The daily has no menu of its own: its run begins as the scene shows.
         if (g.daily) {
             g.hud.bestLabel.hide();
             pressPlayNow(g);
+        } else {
+            enterAttract(g);
         }
     }
 

@@ -238,6 +238,11 @@ void clearLines(ScoresBoard& b) {
 void fillLines(Game& game, const services::WorldBoard& board) {
     ScoresBoard& b = game.scoresBoard;
     clearLines(b);
+    game.ctx.trace().emit("world_board", [&] {
+        engine::Json rows = engine::Json::array();
+        for (const auto& r : board.rows) rows.push_back({{"rank", r.rank}, {"name", r.name}, {"score", r.score}, {"mine", r.mine}});
+        return engine::Json{{"tab", kTabNames[static_cast<std::size_t>(b.tab)]}, {"rows", rows}, {"total", board.total}};
+    });
     std::size_t at = 0;
     std::int64_t last = 0;
     for (const services::WorldRow& row : board.rows) {

@@ -295,7 +295,7 @@ void MoreOptions::showWorld() {
 engine::TextEntryLook MoreOptions::entryLook() const {
     const PanelLook& look = panelLook(theme_);
     return engine::TextEntryLook{{kOutline, kWood, look.face}, look.writing, Color{255, 248, 228, 255}, kInk,
-                                 Color{255, 248, 228, 255}, kInk, Color{226, 205, 156, 255}};
+                                 Color{255, 248, 228, 255}, kInk, Color{226, 205, 156, 255}, kWood};
 }
 
 void MoreOptions::toggleCode() {

@@ -414,20 +414,11 @@ mergeInto(LibraryManager.library, {
       s.color = '#2E2118';
       s.font = 'bold 16px "Gemwood Labels", sans-serif';
       var typed = function (piece) { f.typed.push(piece); };
+      // The field is the player's to edit as the browser lets them: the game is told what it
+      // holds after each edit.
       input.addEventListener('input', function () {
-        var now = input.value;
-        var before = f.last;
-        var same = 0;
-        while (same < now.length && same < before.length && now[same] === before[same]) {
-          same++;
-        }
-        for (var k = same; k < before.length; k++) {
-          typed({ key: 'backspace' });
-        }
-        if (now.length > same) {
-          typed({ text: now.slice(same) });
-        }
-        f.last = now;
+        f.last = input.value;
+        typed({ text: input.value });
       });
       ['keydown', 'keyup', 'keypress'].forEach(function (type) {
         input.addEventListener(type, function (e) {
@@ -447,12 +438,17 @@ mergeInto(LibraryManager.library, {
     f.top = top;
     f.width = width;
     f.height = height;
+    var opening = document.activeElement !== f.input;
     if (f.input.value !== value) {
       f.input.value = value;
     }
     f.last = value;
     gemwoodFieldPlace(left, top, width, height);
     f.input.focus({ preventScroll: true });
+    // As the game's own field: the text it opens with is chosen, and typing replaces it.
+    if (opening) {
+      f.input.select();
+    }
   },
   gemwood_field_close__deps: ['$gemwoodField'],
   gemwood_field_close__sig: 'v',

@@ -60,7 +60,7 @@ public:
         // What was typed into the page's own text field: text, or the keys that edit it.
         int isKey = 0;
         while (char* typed = gemwood_field_take(&isKey)) {
-            RawInput in = RawInput::of(isKey ? RawInput::Kind::Key : RawInput::Kind::Text);
+            RawInput in = RawInput::of(isKey ? RawInput::Kind::Key : RawInput::Kind::FieldText);
             in.key = typed;
             std::free(typed);
             if (!isKey) {

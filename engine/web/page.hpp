@@ -39,8 +39,8 @@ void gemwood_exit(int status);
 // what gemwood_field_take hands over.
 void gemwood_field_open(double left, double top, double width, double height, const char* text);
 void gemwood_field_close(void);
-// What was typed since the last call, one piece at a time, for the caller to free: text, or,
-// with `isKey` set, the name of a key that edits it ("backspace", "return", "escape").
+// What changed since the last call, one piece at a time, for the caller to free: the field's
+// whole text after an edit, or, with `isKey` set, the name of a key ("return", "escape").
 // Null when nothing waits.
 char* gemwood_field_take(int* isKey);
 // Sends a request with the page's fetch: `headers` is "name\nvalue\n" pairs, the body

@@ -72,22 +72,7 @@ function tilt(side) {
 const playerX = (dump) => dump.objects.find((o) => o.name === 'player')?.x;
 const playing = (dump) => dump.state.isPlaying && !dump.state.runEnded;
 
-// Taps a button until the game reports it pressed: buttons take taps only once they have
-// slid in. Returns the mark taken just before the tap that worked.
-async function press(point, ids) {
-  const wanted = [ids].flat();
-  for (let attempt = 0; attempt < 10; attempt++) {
-    const mark = game.mark();
-    await game.tap(point.x, point.y);
-    try {
-      await game.waitFor((e) => e.ev === 'button' && wanted.includes(e.id), { mark, timeout: 3_000 });
-      return mark;
-    } catch {
-      // Not there yet.
-    }
-  }
-  throw new Error(`no ${wanted.join(' or ')} after 10 taps at logical (${point.x}, ${point.y})`);
-}
+const press = (point, ids) => game.press(point, ids);
 
 // PLAY NOW on the menu, TRY AGAIN on the results panel: both start a run.
 async function startRun() {

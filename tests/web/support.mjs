@@ -260,6 +260,24 @@ export class GamePage {
     await this.page.touchscreen.tap(p.x, p.y);
   }
 
+  // Taps a button until the game reports it pressed (one of `ids`): buttons take taps only
+  // once they have slid in. Returns the mark taken just before the tap that worked.
+  async press(point, ids) {
+    const wanted = [ids].flat();
+    for (let attempt = 0; attempt < 10; attempt++) {
+      const mark = this.mark();
+      await this.tap(point.x, point.y);
+      try {
+        await this.waitFor((e) => e.ev === 'button' && wanted.includes(e.id), { mark, timeout: 3_000 });
+        return mark;
+      } catch {
+        // Not there yet.
+      }
+    }
+    const last = this.traces.slice(-6).map((e) => JSON.stringify(e)).join('\n  ');
+    throw new Error(`no ${wanted.join(' or ')} after 10 taps at logical (${point.x}, ${point.y}); last trace lines:\n  ${last}`);
+  }
+
   async screenshot(name) {
     const file = shotPath(name);
     if (file) {
