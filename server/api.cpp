@@ -345,7 +345,9 @@ HttpReply ScoresApi::submitRun(Call& call) {
             refuse(400, "bad_request", "The run was not played with the daily run's settings.");
     }
     const std::string fingerprint = fingerprintOf(record);
-    if (store_.knownRun(fingerprint)) refuse(409, "duplicate", "This run was sent before.");
+    // A run kept before is refused before its replay; a daily one waits for the store, since
+    // the same practice run again is practice again.
+    if (!record.daily && store_.knownRun(fingerprint)) refuse(409, "duplicate", "This run was sent before.");
 
     auto queued = verifier_.submit(record);
     if (!queued)

@@ -233,7 +233,9 @@ Recorded ScoreStore::recordVerified(const VerifiedRun& run, UnixMs now) {
              std::int64_t{ranked}, std::int64_t{run.seed}, run.ticks, r.score, std::int64_t{r.gems}, std::int64_t{r.bestCombo},
              r.playedMs, std::string(endName(r.endedBy)), now});
         if (inserted.empty()) {
-            out.outcome = RecordOutcome::Duplicate;
+            // A practice run counts nowhere, so the same one again (an idle run of the day's
+            // seed, say) is practice again; a run that would rank may rank once.
+            out.outcome = ranked ? RecordOutcome::Duplicate : RecordOutcome::Practice;
             return out;
         }
         const std::int64_t runId = inserted.front().integer(0);

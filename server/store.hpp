@@ -129,7 +129,8 @@ public:
     bool knownRun(const std::string& fingerprint);
     // Keeps a verified run and ranks it on its boards by `now`'s day and week, in one
     // transaction; a daily run counts as the ranked attempt only if it is the first run of
-    // the attempt its record names.
+    // the attempt its record names. A run kept before is a Duplicate, or Practice again when
+    // it would be practice.
     Recorded recordVerified(const VerifiedRun& run, UnixMs now);
     // Keeps a run that did not replay to its claim, for inspection; its id.
     std::int64_t keepRejected(std::int64_t player, const std::string& reason, const std::string& record, UnixMs now);

@@ -294,9 +294,11 @@ TEST_P(ScoresService, TheDailyRunHasOneRankedAttemptAPlayerAndAWeekOfPractice) {
         std::string key;
         std::string record;
     };
-    ASSERT_EQ(server.post("/api/daily/start", json{{"day", day}}.dump(), second).body["ranked"], true);
+    const Answer secondStart = server.post("/api/daily/start", json{{"day", day}}.dump(), second);
+    ASSERT_EQ(secondStart.body["ranked"], true);
     const std::vector<Practice> practice{
         {"a second run on the used attempt", first, dailyRun(seed, day, 0.05, attempt)},
+        {"the same practice run again", first, dailyRun(seed, day, 0.05, attempt)},
         {"a run without an attempt", second, dailyRun(seed, day, -0.05, {})},
         {"a run on another player's attempt", second, dailyRun(seed, day, 0.1, attempt)},
         {"yesterday's daily", second, dailyRun(dailySeed(server, day - 1), day - 1, 0, {})},
@@ -309,6 +311,8 @@ TEST_P(ScoresService, TheDailyRunHasOneRankedAttemptAPlayerAndAWeekOfPractice) {
         EXPECT_EQ(a.body["daily"]["ranked"], false);
         EXPECT_FALSE(a.body.contains("rank"));
     }
+    EXPECT_EQ(server.post("/api/runs", dailyRun(seed, day, 0, secondStart.body["attempt"]), second).body["error"], "duplicate")
+        << "another player's ranked run as one's own ranked attempt";
     const Answer off = server.post("/api/runs", edited(dailyRun(seed, day, 0.2, {}), [](json& j) { j["settings"]["unlocked"] = 0; }), second);
     EXPECT_EQ(off.status, 400) << "a daily run on the player's own settings";
 

@@ -3,13 +3,9 @@
 // from the first daily to a practice one. The tests run in order and share the page.
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { KnownDevices } from 'puppeteer-core';
-import { GamePage, gameUrl, launchBrowser, repoRoot, webDir } from './support.mjs';
+import { GamePage, gameUrl, launchBrowser, startServer } from './support.mjs';
 
 const PHONE = KnownDevices['Pixel 5 landscape'];
 const G = 9.81;
@@ -36,42 +32,10 @@ const KEY_OK = { x: 400, y: 265 };
 let scores;
 let chromium;
 let game;
-let dataDir;
 const played = {};
 
-// Starts gemwood-scores on a free port with the web build; resolves with its address once it
-// prints it.
-function startScores() {
-  dataDir = mkdtempSync(path.join(os.tmpdir(), 'gemwood-scores-'));
-  const binary = process.env.GEMWOOD_SCORES || path.join(repoRoot, 'build/server/gemwood-scores');
-  const child = spawn(binary, ['--database', path.join(dataDir, 'scores.sqlite'), '--port', '0', '--web', webDir(), '--quiet'],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
-  const killOnExit = () => child.kill('SIGKILL');
-  process.once('exit', killOnExit);
-  return new Promise((resolve, reject) => {
-    let out = '';
-    let err = '';
-    child.stderr.on('data', (d) => { err += d; });
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = /listening on (http:\/\/\S+)\n/.exec(out);
-      if (m) {
-        resolve({
-          url: `${m[1]}/`,
-          async stop() {
-            process.removeListener('exit', killOnExit);
-            child.kill('SIGTERM');
-            await new Promise((done) => child.once('exit', done));
-          },
-        });
-      }
-    });
-    child.once('exit', (code) => reject(new Error(`gemwood-scores exited (${code}) before listening: ${err.trim()}`)));
-  });
-}
-
 before(async () => {
-  scores = await startScores();
+  scores = await startServer();
   chromium = await launchBrowser();
   game = await GamePage.open(chromium.browser, { emulate: PHONE });
   const cdp = await game.page.createCDPSession();
@@ -83,7 +47,6 @@ before(async () => {
 after(async () => {
   await chromium?.close();
   await scores?.stop();
-  if (dataDir) rmSync(dataDir, { recursive: true, force: true });
 });
 
 const worldRank = (text) => (e) => e.ev === 'world_rank' && e.text === text;
