@@ -137,8 +137,8 @@ private:
             // instead of in SQLite's busy handler, which sleeps.
             std::unique_lock<std::mutex> turn(sqliteWriter_, std::defer_lock);
             if (intent != Intent::Read && dialect_ == Dialect::Sqlite) turn.lock();
-            begin(*connection, intent);
             try {
+                begin(*connection, intent);
                 auto result = work(*connection);
                 connection->script("COMMIT");
                 return result;
