@@ -286,11 +286,12 @@ void ScoresClient::onRunAnswer(const engine::HttpAnswer& a) {
         }
         setName(text(j, "name"));
         traceRun("ranked", fate.rank);
+        for (Board& b : boards_) b.askedAtMs = -1;  // the player's new place is on them now
         settle(std::move(fate));
     } else if (a.status == 409 && code == "duplicate") {
         // Already on the service (an answer that got lost on its way, say): nothing to send.
         traceRun("ranked");
-        settle(RunFate{RunFate::Stage::Sent, 0, 0, WorldScope::Day, false, {}});
+        settle(RunFate{RunFate::Stage::Ranked, 0, 0, WorldScope::Day, false, {}});
     } else if (a.status == 401 && code == "deleted_player") {
         // This device's player was deleted elsewhere: the next send makes a new one.
         key_.clear();
