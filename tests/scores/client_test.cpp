@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/scores_client.hpp"
+#include "engine/script.hpp"
 #include "support/scores_server.hpp"
 #include "support/session.hpp"
 
@@ -26,15 +27,7 @@ std::vector<std::string> onlineArgs(const std::string& url) {
     return {"--seed", "5", "--realtime", "--scores-url", url};
 }
 
-std::string hex(std::string_view text) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char c : text) {
-        out += kDigits[c >> 4];
-        out += kDigits[c & 15];
-    }
-    return out;
-}
+std::string hex(std::string_view text) { return engine::toHex(text); }
 
 std::vector<std::string> ops(const Session& s) {
     std::vector<std::string> out;
