@@ -21,27 +21,15 @@ bool isCatalogued(std::string_view name) {
            storage::kAllValueFiles.end();
 }
 
-std::string toHex(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char c : bytes) {
-        out += kDigits[c >> 4];
-        out += kDigits[c & 15];
-    }
-    return out.empty() ? "-" : out;  // "-" keeps an empty file's field
-}
+// A value file's bytes in a header field; "-" keeps an empty file's field.
+std::string toHexField(std::string_view bytes) { return bytes.empty() ? "-" : engine::toHex(bytes); }
 
-bool fromHex(std::string_view hex, std::string& out, std::size_t maxBytes) {
-    out.clear();
-    if (hex == "-") return true;
-    if (hex.size() % 2 != 0 || hex.size() > 2 * maxBytes) return false;
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        unsigned value = 0;
-        const auto [end, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
-        if (ec != std::errc{} || end != hex.data() + i + 2) return false;
-        out += static_cast<char>(value);
+bool fromHexField(std::string_view hex, std::string& out, std::size_t maxBytes) {
+    if (hex == "-") {
+        out.clear();
+        return true;
     }
-    return true;
+    return engine::fromHex(hex, out, maxBytes);
 }
 
 // Split at the blanks the script parser also takes, so that a recording saved with CRLF
@@ -65,11 +53,11 @@ std::string formatRecordingHeader(const RecordingHeader& h) {
     std::ostringstream out;
     out << "# A recorded Gemwood session: gemwood --replay FILE plays it back.\n";
     out << kHeaderMark << "seed " << h.seed << "\n";
-    out << kHeaderMark << "model " << toHex(h.model) << "\n";
-    out << kHeaderMark << "platform " << toHex(h.platform) << "\n";
+    out << kHeaderMark << "model " << toHexField(h.model) << "\n";
+    out << kHeaderMark << "platform " << toHexField(h.platform) << "\n";
     out << kHeaderMark << "simulator " << (h.simulator ? 1 : 0) << "\n";
     out << kHeaderMark << "ads " << (h.adsOff ? "off" : "on") << "\n";
-    for (const auto& [name, content] : h.files) out << kHeaderMark << "file " << name << " " << toHex(content) << "\n";
+    for (const auto& [name, content] : h.files) out << kHeaderMark << "file " << name << " " << toHexField(content) << "\n";
     return out.str();
 }
 
@@ -92,9 +80,9 @@ Recording parseRecording(std::string_view text) {
             if (ec != std::errc{} || end != f[1].data() + f[1].size()) fail("bad seed");
             seeded = true;
         } else if (f[0] == "model" && f.size() == 2) {
-            if (!fromHex(f[1], r.header.model, kMaxLabelBytes)) fail("bad model");
+            if (!fromHexField(f[1], r.header.model, kMaxLabelBytes)) fail("bad model");
         } else if (f[0] == "platform" && f.size() == 2) {
-            if (!fromHex(f[1], r.header.platform, kMaxLabelBytes)) fail("bad platform");
+            if (!fromHexField(f[1], r.header.platform, kMaxLabelBytes)) fail("bad platform");
         } else if (f[0] == "simulator" && f.size() == 2 && (f[1] == "0" || f[1] == "1")) {
             r.header.simulator = f[1] == "1";
         } else if (f[0] == "ads" && f.size() == 2 && (f[1] == "on" || f[1] == "off")) {
@@ -102,7 +90,7 @@ Recording parseRecording(std::string_view text) {
         } else if (f[0] == "file" && f.size() == 3) {
             // Only the game's own values, each once: a replay writes what the header holds.
             std::string content;
-            if (!isCatalogued(f[1]) || !fromHex(f[2], content, kMaxFileBytes)) fail("bad value file");
+            if (!isCatalogued(f[1]) || !fromHexField(f[2], content, kMaxFileBytes)) fail("bad value file");
             for (const auto& file : r.header.files)
                 if (file.first == f[1]) fail("a value file given twice");
             r.header.files.emplace_back(std::string(f[1]), std::move(content));

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 
+#include "engine/script.hpp"
 #include "storage/catalog.hpp"
 
 namespace gemwood::app {
@@ -85,12 +86,13 @@ std::string refusalLine(std::string_view code) {
 }  // namespace
 
 std::string recoveryCodeOf(const std::string& hexKey) {
-    if (hexKey.size() != 2 * kKeyBytes) return {};
+    std::string bytes;
+    if (hexKey.size() != 2 * kKeyBytes || !engine::fromHex(hexKey, bytes, kKeyBytes)) return {};
     std::string code;
     std::uint32_t bits = 0;
     int held = 0;
-    for (std::size_t i = 0; i < hexKey.size(); i += 2) {
-        bits = (bits << 8) | static_cast<std::uint32_t>(std::stoul(hexKey.substr(i, 2), nullptr, 16));
+    for (const unsigned char byte : bytes) {
+        bits = (bits << 8) | byte;
         held += 8;
         while (held >= 5) {
             code += kBase32[(bits >> (held - 5)) & 31];
@@ -109,8 +111,7 @@ std::string recoveryCodeOf(const std::string& hexKey) {
 std::string keyOfRecoveryCode(std::string_view code) {
     std::uint32_t bits = 0;
     int held = 0;
-    std::string hex;
-    static constexpr char kHex[] = "0123456789abcdef";
+    std::string bytes;
     std::size_t digits = 0;
     for (char c : code) {
         if (c == ' ' || c == '-') continue;
@@ -121,15 +122,13 @@ std::string keyOfRecoveryCode(std::string_view code) {
         bits = (bits << 5) | static_cast<std::uint32_t>(at);
         held += 5;
         if (held >= 8) {
-            const auto byte = (bits >> (held - 8)) & 0xFF;
-            hex += kHex[byte >> 4];
-            hex += kHex[byte & 15];
+            bytes += static_cast<char>((bits >> (held - 8)) & 0xFF);
             held -= 8;
         }
     }
     // 256 bits are 52 digits, the last holding four bits of padding.
-    if (digits != 52 || hex.size() != 2 * kKeyBytes || (bits & ((1u << held) - 1)) != 0) return {};
-    return hex;
+    if (digits != 52 || bytes.size() != kKeyBytes || (bits & ((1u << held) - 1)) != 0) return {};
+    return engine::toHex(bytes);
 }
 
 ScoresClient::ScoresClient(engine::Engine& engine, storage::ValueFiles& values, ScoresSetup setup)
@@ -182,14 +181,9 @@ const std::string& ScoresClient::ensureKey() {
     if (!key_.empty()) return key_;
     // The player is these bytes: the system's own source of randomness, never the game's.
     std::random_device device;
-    std::string key;
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (std::size_t i = 0; i < kKeyBytes; ++i) {
-        const auto byte = device() & 0xFF;
-        key += kHex[byte >> 4];
-        key += kHex[byte & 15];
-    }
-    key_ = key;
+    std::string bytes;
+    for (std::size_t i = 0; i < kKeyBytes; ++i) bytes += static_cast<char>(device() & 0xFF);
+    key_ = engine::toHex(bytes);
     values_.write(storage::kPlayerKeyFile, key_);
     return key_;
 }
@@ -286,11 +280,12 @@ void ScoresClient::onRunAnswer(const engine::HttpAnswer& a) {
         }
         setName(text(j, "name"));
         traceRun("ranked", fate.rank);
+        for (Board& b : boards_) b.askedAtMs = -1;  // the player's new place is on them now
         settle(std::move(fate));
     } else if (a.status == 409 && code == "duplicate") {
         // Already on the service (an answer that got lost on its way, say): nothing to send.
         traceRun("ranked");
-        settle(RunFate{RunFate::Stage::Sent, 0, 0, WorldScope::Day, false, {}});
+        settle(RunFate{RunFate::Stage::Ranked, 0, 0, WorldScope::Day, false, {}});
     } else if (a.status == 401 && code == "deleted_player") {
         // This device's player was deleted elsewhere: the next send makes a new one.
         key_.clear();

@@ -70,25 +70,7 @@ int parseButton(std::string_view w, int line) {
 
 // What is typed goes in hex, so that a blank or a '#' stays inside its line.
 constexpr std::size_t kMaxTextBytes = 256;
-std::string hexOf(std::string_view text) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char c : text) {
-        out += kDigits[c >> 4];
-        out += kDigits[c & 15];
-    }
-    return out;
-}
-bool textOfHex(std::string_view hex, std::string& out) {
-    if (hex.size() % 2 != 0 || hex.empty() || hex.size() > 2 * kMaxTextBytes) return false;
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        unsigned v = 0;
-        const auto [end, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, v, 16);
-        if (ec != std::errc{} || end != hex.data() + i + 2) return false;
-        out += static_cast<char>(v);
-    }
-    return true;
-}
+bool textOfHex(std::string_view hex, std::string& out) { return !hex.empty() && fromHex(hex, out, kMaxTextBytes); }
 
 void expectArgs(const std::vector<std::string_view>& w, std::size_t n, int line, std::string_view usage) {
     if (w.size() != n) throw ScriptError(line, "expected: " + std::string(usage));
@@ -122,8 +104,8 @@ std::string formatCommand(const ScriptCommand& c) {
         // Names and files of any length go in whole: a fixed buffer would cut them.
         case InputKind::KeyDown: return std::to_string(t) + " keydown " + c.key;
         case InputKind::KeyUp: return std::to_string(t) + " keyup " + c.key;
-        case InputKind::Text: return std::to_string(t) + " text " + hexOf(c.file);
-        case InputKind::FieldText: return std::to_string(t) + " field " + (c.file.empty() ? std::string("-") : hexOf(c.file));
+        case InputKind::Text: return std::to_string(t) + " text " + toHex(c.file);
+        case InputKind::FieldText: return std::to_string(t) + " field " + (c.file.empty() ? std::string("-") : toHex(c.file));
         case InputKind::Alert: std::snprintf(buf, sizeof buf, "%lld alert %d", t, c.button); break;
         case InputKind::Screenshot: return std::to_string(t) + " screenshot " + c.file;
         case InputKind::Dump: return std::to_string(t) + " dump " + c.file;
@@ -134,6 +116,31 @@ std::string formatCommand(const ScriptCommand& c) {
 }
 
 std::span<const std::string_view> knownKeys() { return kKeys; }
+
+std::string toHex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+bool fromHex(std::string_view hex, std::string& out, std::size_t maxBytes) {
+    out.clear();
+    if (hex.size() % 2 != 0 || hex.size() > 2 * maxBytes) return false;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        unsigned value = 0;
+        const auto [end, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
+        if (ec != std::errc{} || end != hex.data() + i + 2) {
+            out.clear();
+            return false;
+        }
+        out += static_cast<char>(value);
+    }
+    return true;
+}
 
 bool isKnownKey(std::string_view name) { return std::find(kKeys.begin(), kKeys.end(), name) != kKeys.end(); }
 

@@ -44,6 +44,11 @@ private:
 std::span<const std::string_view> knownKeys();
 bool isKnownKey(std::string_view name);
 
+// Bytes as lower-case hex digits, and back: false (and `out` empty) for what is no even run of
+// hex digits, or holds more than `maxBytes`.
+std::string toHex(std::string_view bytes);
+bool fromHex(std::string_view hex, std::string& out, std::size_t maxBytes);
+
 // The script line that gives `c` again (times in whole ms), as a recording writes it.
 std::string formatCommand(const ScriptCommand& c);
 

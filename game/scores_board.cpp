@@ -1,5 +1,6 @@
 #include "game/scores_board.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "game/game.hpp"
@@ -234,7 +235,37 @@ void clearLines(ScoresBoard& b) {
 }
 
 // The rows of a world board: the top, then where the player's place lies below it, with a
-// gap between where places are left out.
+// gap between where places are left out. Where not all fit, the player's own row stays, with
+// as many of its neighbours above and below as there is room for.
+std::vector<services::WorldRow> rowsToShow(const services::WorldBoard& board) {
+    std::vector<services::WorldRow> rows = board.rows;
+    const auto gapAt = [&](std::size_t i) { return i > 0 && rows[i].rank > rows[i - 1].rank + 1; };
+    std::size_t lines = rows.size();
+    for (std::size_t i = 0; i < rows.size(); ++i) lines += gapAt(i) ? 1 : 0;
+    if (lines <= kWorldRows) return rows;
+    const auto mine = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.mine; });
+    if (mine == rows.end()) {
+        rows.resize(kWorldRows);
+        return rows;
+    }
+    // The top is the rows before the first gap; the neighbourhood is cut round the player.
+    std::size_t top = 1;
+    while (top < rows.size() && !gapAt(top)) ++top;
+    if (static_cast<std::size_t>(mine - rows.begin()) < top) {
+        rows.resize(kWorldRows);
+        return rows;
+    }
+    const std::size_t room = kWorldRows - std::min(top, kWorldRows - 2) - 1;  // the gap takes a line
+    top = std::min(top, kWorldRows - 2);
+    const std::size_t at = static_cast<std::size_t>(mine - rows.begin());
+    std::size_t from = at - std::min(at - top, (room - 1) / 2);
+    const std::size_t to = std::min(rows.size(), from + room);
+    from = to - std::min(room, to - top);
+    std::vector<services::WorldRow> shown(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(top));
+    shown.insert(shown.end(), rows.begin() + static_cast<std::ptrdiff_t>(from), rows.begin() + static_cast<std::ptrdiff_t>(to));
+    return shown;
+}
+
 void fillLines(Game& game, const services::WorldBoard& board) {
     ScoresBoard& b = game.scoresBoard;
     clearLines(b);
@@ -245,7 +276,7 @@ void fillLines(Game& game, const services::WorldBoard& board) {
     });
     std::size_t at = 0;
     std::int64_t last = 0;
-    for (const services::WorldRow& row : board.rows) {
+    for (const services::WorldRow& row : rowsToShow(board)) {
         if (at >= kWorldRows) break;
         if (last > 0 && row.rank > last + 1 && at + 1 < kWorldRows) {
             b.lines[at].rank.setText("...");

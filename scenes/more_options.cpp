@@ -82,21 +82,17 @@ MoreOptions::MoreOptions(engine::Context& ctx, storage::ValueFiles& values, serv
     calibrateButton_ = button("widebtn.png", "widebtn-over.png", 300, 30, "calibrateButton", 240, kCalibrateY,
                               kCalibrateText, &MoreOptions::calibrate);
     neutralText_ = label("", kLabelLeft, kNeutralY, "neutralTilt");
-    resetButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "resetTiltButton", kControlX, kNeutralY,
-                          "Reset to flat", &MoreOptions::resetCalibration);
+    resetButton_ = rowButton("resetTiltButton", kNeutralY, "Reset to flat", &MoreOptions::resetCalibration);
     label("Dead zone", kLabelLeft, kDeadZoneY, "deadZoneLabel");
-    deadZoneButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "deadZoneButton", kControlX, kDeadZoneY, "Off",
-                             &MoreOptions::cycleDeadZone);
+    deadZoneButton_ = rowButton("deadZoneButton", kDeadZoneY, "Off", &MoreOptions::cycleDeadZone);
     label("Music volume", kLabelLeft, kMusicY, "musicVolumeLabel");
     buildSlider(Volume::Music, kMusicY, "musicVolume");
     label("Effects volume", kLabelLeft, kEffectsY, "effectsVolumeLabel");
     buildSlider(Volume::Effects, kEffectsY, "effectsVolume");
     label("Reduce flashes", kLabelLeft, kFlashesY, "reduceFlashesLabel");
-    flashesButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "reduceFlashesButton", kControlX, kFlashesY, "Off",
-                            &MoreOptions::toggleReduceFlashes);
+    flashesButton_ = rowButton("reduceFlashesButton", kFlashesY, "Off", &MoreOptions::toggleReduceFlashes);
     label("Resume countdown", kLabelLeft, kCountdownY, "countdownLabel");
-    countdownButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "countdownButton", kControlX, kCountdownY, "Off",
-                              &MoreOptions::toggleCountdown);
+    countdownButton_ = rowButton("countdownButton", kCountdownY, "Off", &MoreOptions::toggleCountdown);
     showValues();
     if (scores_.available()) buildWorldPage();
     // Keys and a controller stay on the panel while it shows; Escape or B close it.
@@ -123,6 +119,10 @@ ImageButton MoreOptions::button(std::string_view image, std::string_view pressed
         t.setName(std::string(id) + "Text");
     }
     return b;
+}
+
+ImageButton MoreOptions::rowButton(std::string_view id, double y, std::string_view text, void (MoreOptions::*onRelease)()) {
+    return button("panelbtn.png", "panelbtn-over.png", 120, 28, id, kControlX, y, text, onRelease);
 }
 
 Node MoreOptions::label(std::string_view text, double x, double y, std::string_view name) {
@@ -228,19 +228,15 @@ void MoreOptions::buildWorldPage() {
     worldPage_.setName("moreOptions.world");
     parent_ = worldPage_;
     nameText_ = label("", kLabelLeft, kNameY, "playerName");
-    nameButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "changeNameButton", kControlX, kNameY, "Change name",
-                         &MoreOptions::changeName);
+    nameButton_ = rowButton("changeNameButton", kNameY, "Change name", &MoreOptions::changeName);
     codeLabel_ = label("Recovery code", kLabelLeft, kCodeLabelY, "recoveryCodeLabel");
-    showCodeButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "showCodeButton", kControlX, kCodeLabelY, "Show",
-                             &MoreOptions::toggleCode);
+    showCodeButton_ = rowButton("showCodeButton", kCodeLabelY, "Show", &MoreOptions::toggleCode);
     codeText_ = label("", kLabelLeft, kCodeY, "recoveryCode");
     codeText_.setScale(kCodeScale, kCodeScale);  // 52 letters and their gaps across the board
     label("Your player on another device", kLabelLeft, kUseCodeY, "useCodeLabel");
-    useCodeButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "useCodeButton", kControlX, kUseCodeY, "Enter code",
-                            &MoreOptions::enterCode);
+    useCodeButton_ = rowButton("useCodeButton", kUseCodeY, "Enter code", &MoreOptions::enterCode);
     deleteLabel_ = label("Your name and scores", kLabelLeft, kDeleteY, "deletePlayerLabel");
-    deleteButton_ = button("panelbtn.png", "panelbtn-over.png", 120, 28, "deletePlayerButton", kControlX, kDeleteY, "Delete",
-                           &MoreOptions::askToDelete);
+    deleteButton_ = rowButton("deletePlayerButton", kDeleteY, "Delete", &MoreOptions::askToDelete);
     answerText_ = label("", kLabelLeft, kAnswerY, "playerAnswer");
     for (std::size_t i = 0; i < kWhatIsSent.size(); ++i)
         label(kWhatIsSent[i], kLabelLeft, kSentY + static_cast<double>(i) * kSentStep, "whatIsSent" + std::to_string(i + 1));
@@ -303,28 +299,27 @@ void MoreOptions::toggleCode() {
     showWorld();
 }
 
-void MoreOptions::changeName() {
-    engine::TextEntrySpec spec{"Your name on the world's boards", scores_.playerName(), services::kMaxPlayerName,
-                               kNameCharacters, false};
+void MoreOptions::openEntry(const engine::TextEntrySpec& spec, std::string_view note, std::string_view waiting,
+                            void (services::Scores::*send)(std::string)) {
     entry_.open(ctx_, root_, spec, entryLook(),
-                [this](const std::string& name) {
+                [this, waiting = std::string(waiting), send](const std::string& text) {
                     entryWaits_ = true;
-                    entry_.setMessage("Saving...");
-                    scores_.rename(name);
+                    entry_.setMessage(waiting);
+                    (scores_.*send)(text);
                 },
                 [this] { entryWaits_ = false; });
+    entry_.setMessage(note);
+}
+
+void MoreOptions::changeName() {
+    openEntry({"Your name on the world's boards", scores_.playerName(), services::kMaxPlayerName, kNameCharacters, false},
+              "", "Saving...", &services::Scores::rename);
 }
 
 void MoreOptions::enterCode() {
-    engine::TextEntrySpec spec{"The recovery code of your player", "", kMaxCodeTyped, kCodeCharacters, true};
-    entry_.open(ctx_, root_, spec, entryLook(),
-                [this](const std::string& code) {
-                    entryWaits_ = true;
-                    entry_.setMessage("Asking the scores service...");
-                    scores_.useRecoveryCode(code);
-                },
-                [this] { entryWaits_ = false; });
-    entry_.setMessage("As another device shows it under World scores");
+    openEntry({"The recovery code of your player", "", kMaxCodeTyped, kCodeCharacters, true},
+              "As another device shows it under World scores", "Asking the scores service...",
+              &services::Scores::useRecoveryCode);
 }
 
 void MoreOptions::askToDelete() {

@@ -45,6 +45,8 @@ private:
     };
     engine::ImageButton button(std::string_view image, std::string_view pressed, double w, double h, std::string_view id,
                                double x, double y, std::string_view label, void (MoreOptions::*onRelease)());
+    // A panel button at the right of a row, at `y`, labelled `text`.
+    engine::ImageButton rowButton(std::string_view id, double y, std::string_view text, void (MoreOptions::*onRelease)());
     engine::Node label(std::string_view text, double x, double y, std::string_view name);
     void buildSlider(Volume v, double y, std::string_view name);
     void calibrate();
@@ -60,6 +62,10 @@ private:
     void buildWorldPage();
     void showPage(Page page);
     void showWorld();
+    // Opens the entry for `send`, which the typed text goes to once OK is pressed; the entry
+    // shows `note` until then and `waiting` until the service answers.
+    void openEntry(const engine::TextEntrySpec& spec, std::string_view note, std::string_view waiting,
+                   void (services::Scores::*send)(std::string));
     void changeName();
     void toggleCode();
     void enterCode();

@@ -403,16 +403,11 @@ mergeInto(LibraryManager.library, {
       input.setAttribute('autocapitalize', 'off');
       input.setAttribute('spellcheck', 'false');
       input.setAttribute('aria-label', 'Text');
-      var s = input.style;
-      s.position = 'absolute';
-      s.zIndex = '20';
-      s.boxSizing = 'border-box';
-      s.border = '2px solid #2E2118';
-      s.borderRadius = '6px';
-      s.padding = '0 0.4em';
-      s.background = '#FFF8E4';
-      s.color = '#2E2118';
-      s.font = 'bold 16px "Gemwood Labels", sans-serif';
+      Object.assign(input.style, {
+        position: 'absolute', zIndex: '20', boxSizing: 'border-box', border: '2px solid #2E2118',
+        borderRadius: '6px', padding: '0 0.4em', background: '#FFF8E4', color: '#2E2118',
+        font: 'bold 16px "Gemwood Labels", sans-serif'
+      });
       var typed = function (piece) { f.typed.push(piece); };
       // The field is the player's to edit as the browser lets them: the game is told what it
       // holds after each edit.

@@ -1,6 +1,7 @@
 // The game's side of the world's boards, against a real gemwood-scores: sessions paced by the
 // wall clock, as a player's are, whose runs are sent, queued while the service is away, and
-// ranked; the name, the recovery code and the daily run.
+// ranked; the name and the recovery code. (The daily run, whose world changes with the day,
+// is played in the browser's test, which waits for what comes.)
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "app/scores_client.hpp"
+#include "engine/script.hpp"
 #include "support/scores_server.hpp"
 #include "support/session.hpp"
 
@@ -25,15 +27,7 @@ std::vector<std::string> onlineArgs(const std::string& url) {
     return {"--seed", "5", "--realtime", "--scores-url", url};
 }
 
-std::string hex(std::string_view text) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char c : text) {
-        out += kDigits[c >> 4];
-        out += kDigits[c & 15];
-    }
-    return out;
-}
+std::string hex(std::string_view text) { return engine::toHex(text); }
 
 std::vector<std::string> ops(const Session& s) {
     std::vector<std::string> out;
@@ -138,20 +132,6 @@ TEST(WorldScores, ARecoveryCodeMovesThePlayerToAnotherDevice) {
     EXPECT_EQ(tablet.read("player.data"), key);
     const Json more = readJson(dump);
     EXPECT_EQ(object(more, "playerName")["text"], "Your name: " + phone.read("playername.data"));
-}
-
-TEST(WorldScores, TheDailysFirstAttemptIsRankedAndTheNextOnesArePractice) {
-    ScoresServer server;
-    TempDir data;
-    // DAILY in the menu's corner once it has slid in; the run ends by itself; try again.
-    const Session s = play(data, "3700 tap 53 302\n20000 tap 240 248\n34000 quit\n", onlineArgs(server.url()));
-    ASSERT_EQ(s.status, 0) << s.err;
-    const auto lines = s.events("world_rank");
-    std::vector<std::string> texts;
-    for (const auto& l : lines) texts.push_back(l["text"]);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Daily #31: #1 of 1"), texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Daily #31: practice, not ranked"), texts.end());
-    EXPECT_FALSE(data.exists("stats.data")) << "a daily keeps none of this device's records";
 }
 
 }  // namespace

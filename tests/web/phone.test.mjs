@@ -8,19 +8,13 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { KnownDevices } from 'puppeteer-core';
-import { GamePage, gameUrl, launchBrowser, LOGICAL_WIDTH, repoRoot, startServer } from './support.mjs';
+import { GamePage, gameUrl, launchBrowser, LOGICAL_WIDTH, PLACES, repoRoot, startServer } from './support.mjs';
 
 const SEED = 7;
 const PHONE = KnownDevices['Pixel 5 landscape'];
 const PHONE_UPRIGHT = KnownDevices['Pixel 5'];
 
-// Logical places on the game's screen.
-const PLAY_NOW = { x: 240, y: 248 };  // TRY AGAIN on the results panel sits there too
-const HELP = { x: 427, y: 302 };
-const HELP_MENU = { x: 62, y: 299 };
-const PAUSE_AREA = { x: 240, y: 160 };
-const SCORES = { x: 150, y: 174 };
-const SHARE = { x: 330, y: 174 };
+const { PLAY_NOW, HELP, MENU: HELP_MENU, PAUSE_AREA, SCORES, SHARE } = PLACES;
 
 // State dumps every half second of game time, as many as the page takes: the player's
 // x is read from them while steering.

@@ -14,6 +14,18 @@ export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)
 export const LOGICAL_WIDTH = 480;
 export const LOGICAL_HEIGHT = 320;
 
+// Logical places of the game's buttons that the tests tap.
+export const PLACES = {
+  PLAY_NOW: { x: 240, y: 248 },  // TRY AGAIN on the results panel sits there too
+  HELP: { x: 427, y: 302 },
+  MENU: { x: 62, y: 299 },  // the results', the help page's and the options screen's
+  PAUSE_AREA: { x: 240, y: 160 },
+  SCORES: { x: 150, y: 174 },
+  SHARE: { x: 330, y: 174 },
+  OPTIONS: { x: 330, y: 174 },
+  DAILY: { x: 53, y: 302 },
+};
+
 export function webDir() {
   return path.resolve(process.env.GEMWOOD_WEB_DIR || path.join(repoRoot, 'build-web'));
 }

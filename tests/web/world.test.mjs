@@ -5,25 +5,20 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { KnownDevices } from 'puppeteer-core';
-import { GamePage, gameUrl, launchBrowser, startServer } from './support.mjs';
+import { GamePage, gameUrl, launchBrowser, PLACES, startServer } from './support.mjs';
 
 const PHONE = KnownDevices['Pixel 5 landscape'];
 const G = 9.81;
 
 // Logical places on the game's screen.
-const PLAY_NOW = { x: 240, y: 248 };  // TRY AGAIN on the results panel sits there too
-const DAILY = { x: 53, y: 302 };
-const MENU = { x: 62, y: 299 };
-const SCORES = { x: 150, y: 174 };
+const { PLAY_NOW, DAILY, MENU, SCORES, OPTIONS, MENU: OPTIONS_MENU } = PLACES;
 const CLOSE_BOARD = { x: 452, y: 26 };
 const WORLD_TAB = { x: 355, y: 46 };
 const DAILY_TAB = { x: 426, y: 46 };
-const OPTIONS = { x: 330, y: 174 };
 const MORE = { x: 404, y: 250 };
 const MORE_WORLD_PAGE = { x: 304, y: 34 };
 const CHANGE_NAME = { x: 324, y: 64 };
 const MORE_CLOSE = { x: 428, y: 34 };
-const OPTIONS_MENU = { x: 62, y: 299 };
 // The on-screen keyboard: rows of ten keys 40 wide from x 40; the bottom row's OK.
 const KEY_ROWS = ['1234567890', 'QWERTYUIOP', 'ASDFGHJKL-', 'ZXCVBNM_'];
 const KEY_ROW_Y = [119, 154, 189, 224];
