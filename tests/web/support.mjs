@@ -40,14 +40,15 @@ export function shotPath(name) {
   return path.join(path.resolve(dir), `${name}.png`);
 }
 
-// The site as ./build.sh serve runs it: gemwood-scores (GEMWOOD_SCORES, else the build
-// tree's) serving the web build beside the API, on an SQLite file of its own, on a free port;
-// resolves once it prints its address. With `log`, the result's `requests` gathers every
-// answered request from its log: { method, path, status, bytes }.
+// gemwood-scores: GEMWOOD_SCORES, else the build tree's.
 export function scoresBinary() {
   return path.resolve(process.env.GEMWOOD_SCORES || path.join(repoRoot, 'build/server/gemwood-scores'));
 }
 
+// The site as ./build.sh serve runs it: gemwood-scores serving the web build beside the API,
+// on an SQLite file of its own, on a free port; resolves once it prints its address. With
+// `log`, the result's `requests` gathers every answered request from its log:
+// { method, path, status, bytes }.
 export function startServer(dir = webDir(), { log = false } = {}) {
   return new Promise((resolve, reject) => {
     const data = mkdtempSync(path.join(tmpdir(), 'gemwood-site-'));
