@@ -73,6 +73,7 @@ EOF
     # the ca-certificates package adds them when it is installed).
     cp /etc/resolv.conf "$ROOT/etc/resolv.conf"
     if compgen -G '/usr/local/share/ca-certificates/*.crt' > /dev/null; then
+        mkdir -p "$ROOT/usr/local/share/ca-certificates"
         cp /usr/local/share/ca-certificates/*.crt "$ROOT/usr/local/share/ca-certificates/"
     fi
     # Packages install without starting their services (a database server, say): a daemon
