@@ -23,13 +23,13 @@ PACKAGES=(
 # The browser tests and the web server run on Node.js, their packages come through npm. A
 # machine may have another release of Node.js installed outside Debian's packages, whose own
 # package stands in for "npm" (and conflicts with Debian's): Debian's are installed only for a
-# command that is missing. COMMAND=PACKAGE.
+# command that is missing.
 NODE_PACKAGES=(node=nodejs npm=npm)
 
-# Prints the packages of NODE_PACKAGES whose command is missing.
-missing_node() {
+# Prints the package of each command that is missing.
+missing_commands() {  # missing_commands COMMAND=PACKAGE...
     local c
-    for c in "${NODE_PACKAGES[@]}"; do
+    for c in "$@"; do
         command -v "${c%%=*}" > /dev/null || echo "${c#*=}"
     done
 }
@@ -101,7 +101,7 @@ web() {
 # Everything that any command needs.
 install_all() {
     local node
-    mapfile -t node < <(missing_node)
+    mapfile -t node < <(missing_commands "${NODE_PACKAGES[@]}")
     install_missing "${PACKAGES[@]}" "${node[@]}"
 }
 
@@ -138,7 +138,7 @@ case "${1:-}" in
         ;;
     serve)
         shift
-        mapfile -t node < <(missing_node)
+        mapfile -t node < <(missing_commands node=nodejs)
         install_missing "${node[@]}"
         exec node tools/web/serve.mjs --dir build-web "$@"
         ;;

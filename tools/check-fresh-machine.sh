@@ -2,7 +2,7 @@
 # Checks the quick start as a newcomer meets it: a brand-new Debian 12 root (debootstrap, nothing
 # else installed), a clone of this repository's current commit in it, and the README's commands
 # run there as root, as CI runs them. A machine that already has some of the packages hides a
-# missing install step; this one has none of them. Not run by CI: it needs root and takes an hour.
+# missing install step; this one has none of them. Not run by CI: it needs root and takes long.
 #   tools/check-fresh-machine.sh ROOT
 # ROOT is made anew (an earlier check's root there is removed first) and kept afterwards. Each
 # command's output, every line stamped with the time since the check began, goes to
