@@ -27,7 +27,7 @@ esac
 
 log() { echo "check: $*"; }
 
-# The same Debian packages the project installs: debootstrap comes from them too.
+# debootstrap comes from Debian's packages, as all that the project installs does.
 need_debootstrap() {
     command -v debootstrap > /dev/null && return
     apt-get update -qq
