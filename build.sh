@@ -19,12 +19,26 @@ PACKAGES=(
     clang libclang-rt-14-dev
     emscripten dpkg-dev chromium
     xvfb xauth pngquant vorbis-tools fonttools
-    libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev postgresql postgresql-common
+    libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev postgresql postgresql-common libcurl4-openssl-dev
 )
+# The browser tests and the web server run on Node.js, their packages come through npm. A
+# machine may have another release of Node.js installed outside Debian's packages, whose own
+# package stands in for "npm" (and conflicts with Debian's): Debian's are installed only for a
+# command that is missing.
+NODE_PACKAGES=(node=nodejs npm=npm)
 
-install_missing() {
-    local missing=()
-    for p in "${PACKAGES[@]}"; do
+# Prints the package of each command that is missing.
+missing_commands() {  # missing_commands COMMAND=PACKAGE...
+    local c
+    for c in "$@"; do
+        command -v "${c%%=*}" > /dev/null || echo "${c#*=}"
+    done
+}
+
+# Installs those of the given Debian packages that are not installed yet.
+install_missing() {  # install_missing PACKAGE...
+    local missing=() p
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return
@@ -104,17 +118,24 @@ serve() {
     exec build/server/gemwood-scores --database build/site/scores.sqlite --web build-web --port "$port" "${quiet[@]}"
 }
 
+# Everything that any command needs.
+install_all() {
+    local node
+    mapfile -t node < <(missing_commands "${NODE_PACKAGES[@]}")
+    install_missing "${PACKAGES[@]}" "${node[@]}"
+}
+
 jobs=$(nproc)
 
 case "${1:-}" in
     play)
-        install_missing
+        install_all
         build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
         shift
         exec ./build/gemwood "$@"
         ;;
     test)
-        install_missing
+        install_all
         # The release build renders the art and audio once; the sanitizer build reuses them.
         build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGEMWOOD_WERROR=ON
         ctest --test-dir build --output-on-failure -j "$jobs"
@@ -127,17 +148,17 @@ case "${1:-}" in
         tests/web/run.sh
         ;;
     web)
-        install_missing
+        install_all
         web
         ;;
     package)
-        install_missing
+        install_all
         build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
         (cd build && cpack -G DEB)
         ;;
     serve)
         shift
-        install_missing
+        install_all
         serve "$@"
         ;;
     *)

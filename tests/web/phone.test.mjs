@@ -244,12 +244,15 @@ test('tilting the phone steers the player right, then left', async () => {
 
 test('steered to and fro, runs collect gems, lose hearts to hits and end in one game over each', async (t) => {
   // The world is seeded but the steering follows the wall clock, and about half the runs
-  // meet no gem before both hearts are gone: play on until one does.
+  // meet no gem before both hearts are gone: play on until one does, and until a run ends
+  // with points, which the records test below needs (the big beast can take a run's points
+  // back to 0).
   const all = () => runs().map((r) => r.events).flat();
   const gem = () => all().some((e) => e.ev === 'collect' && e.what === 'gem');
   const lostOne = () => runs().some(({ events }) => events.some((e, i) => e.ev === 'hit' && e.effect === 'heart' &&
     events.slice(i).find((h) => h.ev === 'hearts')?.value === 1));
-  for (let attempt = 0; attempt < 10 && !(gem() && lostOne() && runs().at(-1).over); attempt++) {
+  const scored = () => all().some((e) => e.ev === 'game_over' && e.score > 0);
+  for (let attempt = 0; attempt < 10 && !(gem() && lostOne() && scored() && runs().at(-1).over); attempt++) {
     await ensureRun();
     const mark = { traces: game.traces.lastIndexOf(runs().at(-1).events[0]) };
     const over = game.waitFor('game_over', { mark, timeout: 120_000 });
