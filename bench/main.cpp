@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "app/startup.hpp"
-#include "bench/scores.hpp"
 #include "engine/canvas.hpp"
 #include "engine/engine.hpp"
 
@@ -325,6 +324,17 @@ double windowCpuRatio(const std::string& exe, const char* driver, double seconds
 
 int main(int argc, char** argv) {
     const auto processStart = Clock::now();
+    // The scores service's figures come from a program of their own, which links the server:
+    // the game's own figures (its memory among them) are the game's alone.
+    if (std::any_of(argv + 1, argv + argc, [](const char* a) { return std::string_view(a) == "--scores"; })) {
+        std::vector<char*> args{const_cast<char*>(GEMWOOD_SCORES_BENCH)};
+        for (int i = 1; i < argc; ++i)
+            if (std::string_view(argv[i]) != "--scores") args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execv(GEMWOOD_SCORES_BENCH, args.data());
+        std::fprintf(stderr, "gemwood-bench: cannot start %s\n", GEMWOOD_SCORES_BENCH);
+        return 1;
+    }
     CLI::App cli{"gemwood-bench: simulation, drawing, allocations and start-up of one seeded autoplay session"};
     std::string jsonFile;
     std::int64_t simFrames = 60000, drawFrames = 1500, allocFrames = 10000;
@@ -345,32 +355,8 @@ int main(int argc, char** argv) {
     std::string webDir;
     cli.add_option("--web", webDir, "Also measure the web build in this folder (./build.sh web makes build-web) in headless Chromium");
     bool scores = false;
-    gemwood::bench::ScoresBenchOptions scoresOptions;
-    scoresOptions.gameBinary = GEMWOOD_GAME_BINARY;
-    scoresOptions.scoresBinary = GEMWOOD_SCORES_BINARY;
-    scoresOptions.runsFolder = GEMWOOD_BENCH_RUNS;
-    if (const char* host = std::getenv("PGHOST"); host && *host) scoresOptions.postgres = "postgresql:///postgres";
-    cli.add_flag("--scores", scores, "Only the scores service's figures: SQLite, and PostgreSQL where PG* variables name a server");
-    cli.add_option("--postgres", scoresOptions.postgres, "The PostgreSQL server for --scores (a postgresql:// address)");
-    cli.add_option("--readers", scoresOptions.readers, "Readers at once in --scores' board figures")->capture_default_str();
-    cli.add_option("--read-seconds", scoresOptions.readSeconds, "Seconds of reading in --scores' board figures")->capture_default_str();
-    cli.add_option("--read-pause-ms", scoresOptions.readPauseMs, "A reader's longest pause between an answer and its next request")
-        ->capture_default_str();
-    cli.add_option("--board-players", scoresOptions.players, "Players of --scores' stored boards")->capture_default_str();
-    cli.add_option("--board-runs", scoresOptions.runs, "Runs of --scores' stored boards")->capture_default_str();
-    cli.add_option("--submissions", scoresOptions.submissions, "Runs sent at once in --scores' submission figure")->capture_default_str();
-    std::vector<std::string> scoresParts{"verify", "submit", "boards"};
-    cli.add_option("--scores-parts", scoresParts, "Which of --scores' figures: verify, submit, boards")
-        ->delimiter(',')->check(CLI::IsMember({"verify", "submit", "boards"}));
+    cli.add_flag("--scores", scores, "Only the scores service's figures (gemwood-bench-scores --help lists its options)");
     CLI11_PARSE(cli, argc, argv);
-    if (scores) {
-        const auto part = [&](const char* name) { return std::find(scoresParts.begin(), scoresParts.end(), name) != scoresParts.end(); };
-        scoresOptions.verification = part("verify");
-        scoresOptions.submitting = part("submit");
-        scoresOptions.boards = part("boards");
-        scoresOptions.jsonFile = jsonFile;
-        return gemwood::bench::scoresBenchmark(scoresOptions);
-    }
     const std::string exe = argv[0];
     // A real window needs a display: without one the benchmark starts again under a virtual one.
     const char* display = std::getenv("DISPLAY");

@@ -1,4 +1,5 @@
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <cstdio>
 #include <thread>
 #include <unordered_map>
 
@@ -15,16 +17,68 @@
 namespace engine {
 namespace {
 
+// libcurl and what it brings (TLS, its protocols) is loaded the first time a game asks for
+// the network, so that a game without a scores service keeps none of it in memory.
+struct CurlApi {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+    decltype(&curl_multi_init) multiInit = nullptr;
+    decltype(&curl_multi_cleanup) multiCleanup = nullptr;
+    decltype(&curl_multi_add_handle) multiAddHandle = nullptr;
+    decltype(&curl_multi_remove_handle) multiRemoveHandle = nullptr;
+    decltype(&curl_multi_perform) multiPerform = nullptr;
+    decltype(&curl_multi_info_read) multiInfoRead = nullptr;
+    decltype(&curl_multi_poll) multiPoll = nullptr;
+    decltype(&curl_multi_wakeup) multiWakeup = nullptr;
+};
+
+template <typename Fn>
+bool bind(void* library, const char* name, Fn& fn) {
+    fn = reinterpret_cast<Fn>(dlsym(library, name));
+    return fn != nullptr;
+}
+
+// The loaded library, or null (with one console line) where it cannot be had.
+const CurlApi* curlApi() {
+    static const CurlApi* api = [] () -> const CurlApi* {
+        static CurlApi loaded;
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        bool ok = library != nullptr;
+        ok = ok && bind(library, "curl_global_init", loaded.globalInit) && bind(library, "curl_easy_init", loaded.easyInit) &&
+             bind(library, "curl_easy_cleanup", loaded.easyCleanup) && bind(library, "curl_easy_setopt", loaded.easySetopt) &&
+             bind(library, "curl_easy_getinfo", loaded.easyGetinfo) && bind(library, "curl_slist_append", loaded.slistAppend) &&
+             bind(library, "curl_slist_free_all", loaded.slistFreeAll) && bind(library, "curl_multi_init", loaded.multiInit) &&
+             bind(library, "curl_multi_cleanup", loaded.multiCleanup) &&
+             bind(library, "curl_multi_add_handle", loaded.multiAddHandle) &&
+             bind(library, "curl_multi_remove_handle", loaded.multiRemoveHandle) &&
+             bind(library, "curl_multi_perform", loaded.multiPerform) &&
+             bind(library, "curl_multi_info_read", loaded.multiInfoRead) && bind(library, "curl_multi_poll", loaded.multiPoll) &&
+             bind(library, "curl_multi_wakeup", loaded.multiWakeup);
+        if (!ok) {
+            std::printf("no libcurl (%s): the scores service is out of reach\n", library ? "too old" : dlerror());
+            return nullptr;
+        }
+        loaded.globalInit(CURL_GLOBAL_DEFAULT);
+        return &loaded;
+    }();
+    return api;
+}
+
 struct EasyDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURL* c) const { curlApi()->easyCleanup(c); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
 struct MultiDeleter {
-    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+    void operator()(CURLM* m) const { curlApi()->multiCleanup(m); }
 };
 using Multi = std::unique_ptr<CURLM, MultiDeleter>;
 struct ListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { curlApi()->slistFreeAll(l); }
 };
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
@@ -73,15 +127,13 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
 // the thread runs every transfer at once and hands the answers back.
 class CurlNet final : public Net {
 public:
-    CurlNet() {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        multi_.reset(curl_multi_init());
+    explicit CurlNet(const CurlApi& api) : api_(api) {
+        multi_.reset(api_.multiInit());
         worker_ = std::thread([this] { run(); });
     }
     ~CurlNet() override {
         stop_ = true;
-        curl_multi_wakeup(multi_.get());
+        api_.multiWakeup(multi_.get());
         worker_.join();
     }
 
@@ -90,7 +142,7 @@ public:
         const std::uint64_t id = ++last_;
         incoming_.push_back(Transfer{id, std::move(request), {}, {}, {}, 0, false});
         ++pending_;
-        curl_multi_wakeup(multi_.get());
+        api_.multiWakeup(multi_.get());
         return id;
     }
 
@@ -108,29 +160,29 @@ public:
 
 private:
     void start(Transfer& t) {
-        t.easy.reset(curl_easy_init());
+        t.easy.reset(api_.easyInit());
         CURL* e = t.easy.get();
-        curl_easy_setopt(e, CURLOPT_URL, t.request.url.c_str());
+        api_.easySetopt(e, CURLOPT_URL, t.request.url.c_str());
         // Only the web's own protocols, no redirects, no signals (a thread of its own).
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(t.request.timeoutMs));
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min<std::int64_t>(t.request.timeoutMs, 10000)));
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, t.request.method.c_str());
+        api_.easySetopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        api_.easySetopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        api_.easySetopt(e, CURLOPT_NOSIGNAL, 1L);
+        api_.easySetopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(t.request.timeoutMs));
+        api_.easySetopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min<std::int64_t>(t.request.timeoutMs, 10000)));
+        api_.easySetopt(e, CURLOPT_CUSTOMREQUEST, t.request.method.c_str());
         if (!t.request.body.empty() || t.request.method == "POST" || t.request.method == "PUT") {
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.request.body.data());
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.request.body.size()));
+            api_.easySetopt(e, CURLOPT_POSTFIELDS, t.request.body.data());
+            api_.easySetopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.request.body.size()));
         }
         for (const auto& [name, value] : t.request.headers)
-            t.headers.reset(curl_slist_append(t.headers.release(), (name + ": " + value).c_str()));
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers.get());
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-        curl_multi_add_handle(multi_.get(), e);
+            t.headers.reset(api_.slistAppend(t.headers.release(), (name + ": " + value).c_str()));
+        api_.easySetopt(e, CURLOPT_HTTPHEADER, t.headers.get());
+        api_.easySetopt(e, CURLOPT_WRITEFUNCTION, onBody);
+        api_.easySetopt(e, CURLOPT_WRITEDATA, &t);
+        api_.easySetopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+        api_.easySetopt(e, CURLOPT_HEADERDATA, &t);
+        api_.easySetopt(e, CURLOPT_PRIVATE, &t);
+        api_.multiAddHandle(multi_.get(), e);
     }
 
     void run() {
@@ -146,15 +198,15 @@ private:
                 }
             }
             int active = 0;
-            curl_multi_perform(multi_.get(), &active);
+            api_.multiPerform(multi_.get(), &active);
             int left = 0;
-            while (CURLMsg* m = curl_multi_info_read(multi_.get(), &left)) {
+            while (CURLMsg* m = api_.multiInfoRead(multi_.get(), &left)) {
                 if (m->msg != CURLMSG_DONE) continue;
                 Transfer* t = nullptr;
-                curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
+                api_.easyGetinfo(m->easy_handle, CURLINFO_PRIVATE, &t);
                 long status = 0;
-                if (m->data.result == CURLE_OK) curl_easy_getinfo(m->easy_handle, CURLINFO_RESPONSE_CODE, &status);
-                curl_multi_remove_handle(multi_.get(), m->easy_handle);
+                if (m->data.result == CURLE_OK) api_.easyGetinfo(m->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+                api_.multiRemoveHandle(multi_.get(), m->easy_handle);
                 HttpAnswer answer{t->id, static_cast<int>(status), std::move(t->body), t->retryAfterSeconds};
                 if (t->tooLarge || status == 0) answer = HttpAnswer{t->id, 0, {}, 0};
                 {
@@ -163,11 +215,12 @@ private:
                 }
                 running.erase(t->id);
             }
-            curl_multi_poll(multi_.get(), nullptr, 0, 100, nullptr);
+            api_.multiPoll(multi_.get(), nullptr, 0, 100, nullptr);
         }
-        for (auto& [id, t] : running) curl_multi_remove_handle(multi_.get(), t->easy.get());
+        for (auto& [id, t] : running) api_.multiRemoveHandle(multi_.get(), t->easy.get());
     }
 
+    const CurlApi& api_;
     Multi multi_;
     std::thread worker_;
     std::atomic<bool> stop_{false};
@@ -180,6 +233,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Net> makeNet() { return std::make_unique<CurlNet>(); }
+std::unique_ptr<Net> makeNet() {
+    const CurlApi* api = curlApi();
+    if (!api) return makeNoNet();
+    return std::make_unique<CurlNet>(*api);
+}
 
 }  // namespace engine

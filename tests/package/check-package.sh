@@ -31,7 +31,7 @@ for a in "$build"/assets/*.qoi "$build"/assets/*.wav "$build"/assets/*.mp3; do
 done
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libbox2d2 fonts-liberation2; do
+for d in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libbox2d2 fonts-liberation2 libcurl4; do
     echo "$depends" | grep -q "$d" || fail "Depends lacks $d: $depends"
 done
 
