@@ -17,7 +17,6 @@ struct Online {
     std::string rankShown;
     std::int64_t resultsAtMs = -1;     // when this run's results came, for the name's question
     engine::TextEntry nameEntry;
-    bool daily = false;                // the scene plays the daily
     bool asking = false;               // the name entry waits for the service's answer
 };
 
