@@ -162,6 +162,8 @@ struct Session {
     storage::PosixFileLayer posixFiles;
     storage::MemoryFileLayer memoryFiles;
     bool inMemory = false;  // no usable data folder: the values live in memoryFiles
+    // A replay's pictures (a score card the run shared): made as the run made them, kept here.
+    storage::MemoryFileLayer replayPictures;
     std::unique_ptr<storage::ValueFiles> values;
     AppConfig config;
     std::unique_ptr<Advertising> ads;
@@ -429,7 +431,10 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
         if (scoresUrl.empty() && !engine::kInBrowser) scores.baseUrl = session->config.scoresUrl;
         session->scores = std::make_unique<ScoresClient>(engine, *session->values, scores);
         session->services = std::make_unique<AppServices>(
-            AppServices{services::Services{*session->values, *session->ads, *session->scores}, *session->ads, session->config});
+            AppServices{services::Services{*session->values, *session->ads, *session->scores,
+                                           replayFile.empty() ? static_cast<storage::FileLayer&>(session->posixFiles)
+                                                              : session->replayPictures},
+                        *session->ads, session->config});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gemwood: %s\n", e.what());
         status = 1;
