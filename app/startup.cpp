@@ -465,7 +465,7 @@ int runGame(int argc, char** argv, const RunHooks& hooks) {
 #endif
     int status = 0;
     const std::unique_ptr<Session> session =
-        prepareSession(argc, argv, hooks, engine::Assets::forExecutable(argv[0]), status);
+        prepareSession(argc, argv, hooks, engine::Assets::forRunningProgram(), status);
     if (!session) return status;
     try {
         status = session->engine->run(session->startup());
@@ -486,7 +486,7 @@ int startGameInBrowser(int argc, char** argv) {
     // The page owns the loop: the session lives until the game quits, long after this returns.
     static std::unique_ptr<Session> session;
     int status = 0;
-    session = prepareSession(argc, argv, {}, engine::Assets({"/assets"}), status);
+    session = prepareSession(argc, argv, {}, engine::Assets::forRunningProgram(), status);
     if (!session) return status;
     session->engine->runInBrowser(session->startup(), [](int) {});
     return 0;
