@@ -90,7 +90,9 @@ void checkRatingPrompt(engine::Engine& engine, AppServices& services) {
             return;
         }
     }
-    if (count != kPromptDue) return;
+    // Without a store page to open (a browser has no store) there is nothing to ask for; the
+    // count stays due, for the first launch that has one.
+    if (count != kPromptDue || services.config.storeRatingUrl.empty()) return;
     // The alert does not block: the game scene is built behind it and the answer comes later.
     engine.widgets().showAlert("Will You Submit a Rating?", "", {"Rate This Game", "Remind Me Later", "No, Thanks"},
                                [&engine, &services](const engine::AlertEvent& answer) {
