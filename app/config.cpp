@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "engine/device.hpp"
 #include "storage/file_layer.hpp"
 
 namespace gemwood::app {
@@ -52,7 +53,7 @@ struct Key {
 };
 
 constexpr std::array kKeys{
-    Key{"store_rating_url", [](AppConfig& c, std::string_view v) { c.storeRatingUrl = v; return true; }},
+    Key{"store_rating_url", [](AppConfig& c, std::string_view v) { return parseStoreRatingUrl(v, c.storeRatingUrl); }},
     Key{"scores_url", [](AppConfig& c, std::string_view v) { return parseScoresUrl(v, c.scoresUrl); }},
     Key{"ads",
         [](AppConfig& c, std::string_view v) {
@@ -103,6 +104,12 @@ bool parseScoresUrl(std::string_view text, std::string& url) {
         text.size() > 512)
         return false;
     while (text.size() > host && text.back() == '/') text.remove_suffix(1);
+    url = text;
+    return true;
+}
+
+bool parseStoreRatingUrl(std::string_view text, std::string& url) {
+    if (!text.empty() && !engine::opensInBrowser(text)) return false;
     url = text;
     return true;
 }

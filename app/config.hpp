@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/platform.hpp"
+
 namespace gemwood::app {
 
 // A value per platform, keyed by the platform name the device reports ("Android",
@@ -12,8 +14,11 @@ namespace gemwood::app {
 using PlatformTable = std::map<std::string, std::string, std::less<>>;
 
 // Defaults of the application's settings, all in one place. The advertising identifiers
-// are the game's own; the signature of network A is a secret and has no default.
-inline constexpr const char* kDefaultStoreRatingUrl = "https://gemwood.example.org/rate";
+// are the game's own; the signature of network A is a secret and has no default. A browser
+// has no store: there the rating prompt's page is the one the site is built with
+// (GEMWOOD_WEB_STORE_RATING_URL), by default none, and then the prompt never asks.
+inline constexpr const char* kDefaultStoreRatingUrl =
+    engine::kInBrowser ? GEMWOOD_WEB_STORE_RATING_URL : "https://gemwood.example.org/rate";
 inline constexpr const char* kDefaultInterstitialAppId = "5f3c2a9e8b7d41c6a0e9d2b4";
 inline constexpr const char* kDefaultInterstitialAppBundle = "org.example.gemwood";
 inline constexpr const char* kDefaultFullscreenAndroidAppId = "8c1e4f7a2b9d3e6c5a0f1b2d";
@@ -36,6 +41,8 @@ inline constexpr const char* kSignatureEnvVar = "GEMWOOD_AD_SIGNATURE";
 // comments), with the defaults above where a key is missing. Tables are written
 // "Android: ID, iPhone OS: ID"; an empty value empties the table.
 struct AppConfig {
+    // The page the rating prompt opens: an address opensInBrowser takes, or empty for none,
+    // and then the prompt never asks.
     std::string storeRatingUrl = kDefaultStoreRatingUrl;
 
     // The scores service ("https://scores.example.org"); empty, the default: none, and no
@@ -71,6 +78,10 @@ AppConfig loadAppConfig(const std::filesystem::path& dir);
 // A scores service's address: empty, or "http://" or "https://" and a host, without a query or
 // a fragment; a trailing '/' is dropped. False (and `url` untouched) for anything else.
 bool parseScoresUrl(std::string_view text, std::string& url);
+
+// The rating prompt's store page: empty (none), or an address the system's browser may be
+// handed (engine::opensInBrowser). False (and `url` untouched) for anything else.
+bool parseStoreRatingUrl(std::string_view text, std::string& url);
 
 // Parses a table value ("Android: ID, iPhone OS: ID"); false when an entry has no ':'.
 bool parsePlatformTable(std::string_view text, PlatformTable& table);

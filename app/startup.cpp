@@ -90,7 +90,9 @@ void checkRatingPrompt(engine::Engine& engine, AppServices& services) {
             return;
         }
     }
-    if (count != kPromptDue) return;
+    // Without a store page to open (a browser has no store) there is nothing to ask for; the
+    // count stays due, for the first launch that has one.
+    if (count != kPromptDue || services.config.storeRatingUrl.empty()) return;
     // The alert does not block: the game scene is built behind it and the answer comes later.
     engine.widgets().showAlert("Will You Submit a Rating?", "", {"Rate This Game", "Remind Me Later", "No, Thanks"},
                                [&engine, &services](const engine::AlertEvent& answer) {
@@ -162,6 +164,8 @@ struct Session {
     storage::PosixFileLayer posixFiles;
     storage::MemoryFileLayer memoryFiles;
     bool inMemory = false;  // no usable data folder: the values live in memoryFiles
+    // A replay's pictures (a score card the run shared): made as the run made them, kept here.
+    storage::MemoryFileLayer replayPictures;
     std::unique_ptr<storage::ValueFiles> values;
     AppConfig config;
     std::unique_ptr<Advertising> ads;
@@ -429,7 +433,10 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
         if (scoresUrl.empty() && !engine::kInBrowser) scores.baseUrl = session->config.scoresUrl;
         session->scores = std::make_unique<ScoresClient>(engine, *session->values, scores);
         session->services = std::make_unique<AppServices>(
-            AppServices{services::Services{*session->values, *session->ads, *session->scores}, *session->ads, session->config});
+            AppServices{services::Services{*session->values, *session->ads, *session->scores,
+                                           replayFile.empty() ? static_cast<storage::FileLayer&>(session->posixFiles)
+                                                              : session->replayPictures},
+                        *session->ads, session->config});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gemwood: %s\n", e.what());
         status = 1;
@@ -460,7 +467,7 @@ int runGame(int argc, char** argv, const RunHooks& hooks) {
 #endif
     int status = 0;
     const std::unique_ptr<Session> session =
-        prepareSession(argc, argv, hooks, engine::Assets::forExecutable(argv[0]), status);
+        prepareSession(argc, argv, hooks, engine::Assets::forRunningProgram(), status);
     if (!session) return status;
     try {
         status = session->engine->run(session->startup());
@@ -481,7 +488,7 @@ int startGameInBrowser(int argc, char** argv) {
     // The page owns the loop: the session lives until the game quits, long after this returns.
     static std::unique_ptr<Session> session;
     int status = 0;
-    session = prepareSession(argc, argv, {}, engine::Assets({"/assets"}), status);
+    session = prepareSession(argc, argv, {}, engine::Assets::forRunningProgram(), status);
     if (!session) return status;
     session->engine->runInBrowser(session->startup(), [](int) {});
     return 0;

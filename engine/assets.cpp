@@ -15,12 +15,17 @@ namespace engine {
 Assets::Assets(std::vector<std::filesystem::path> dirs) : dirs_(std::move(dirs)) {}
 
 Assets Assets::forExecutable(const std::filesystem::path& executable) {
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::canonical(executable, ec);
-    if (ec) exe = executable;
-    const std::filesystem::path dir = exe.parent_path();
-    return Assets({dir / "assets", dir.parent_path() / "share" / "gemwood" / "assets",
-                   std::filesystem::path(GEMWOOD_INSTALL_DATA_DIR) / "assets"});
+    std::vector<std::filesystem::path> dirs;
+    // A relative path would be taken from the working folder, which is anybody's.
+    if (executable.is_absolute()) {
+        std::error_code ec;
+        std::filesystem::path exe = std::filesystem::canonical(executable, ec);
+        if (ec) exe = executable;
+        const std::filesystem::path dir = exe.parent_path();
+        dirs = {dir / "assets", dir.parent_path() / "share" / "gemwood" / "assets"};
+    }
+    dirs.push_back(std::filesystem::path(GEMWOOD_INSTALL_DATA_DIR) / "assets");
+    return Assets(std::move(dirs));
 }
 
 namespace {

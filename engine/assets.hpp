@@ -15,7 +15,7 @@ public:
 };
 
 // Finds the game's files: next to the binary in a build tree ("assets/"), or in the
-// installed data directory. Sound effects are named "*.caf" in the game and stored as
+// installed data directory; never in the folder the game happens to be started from. Sound effects are named "*.caf" in the game and stored as
 // ".wav" on the desktop and as Ogg Vorbis ".ogg" in a browser's package (a seventh of the
 // download), which the mixer decodes alike; pictures are named "*.png" and stored as ".qoi"
 // on the desktop (a browser's package keeps the PNG files).
@@ -23,8 +23,12 @@ class Assets {
 public:
     // Searches `dirs` in order.
     explicit Assets(std::vector<std::filesystem::path> dirs);
-    // The usual places for a binary at `executable`.
+    // The usual places for a binary at `executable`, an absolute path.
     static Assets forExecutable(const std::filesystem::path& executable);
+    // The game's own files, for the program that runs: on the desktop those of the binary the
+    // system started (/proc/self/exe, whatever its command line or working folder say), in a
+    // browser the page's package.
+    static Assets forRunningProgram();
 
     // The file for a logical name; throws AssetError when no folder has it.
     std::filesystem::path resolve(std::string_view name) const;

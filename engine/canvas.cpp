@@ -22,6 +22,8 @@
 #include <span>
 #include <system_error>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <unordered_map>
@@ -39,12 +41,42 @@ SDL_FRect toPixels(const Bounds& r, double sx, double sy) {
                      static_cast<float>((r.right - r.left) * sx), static_cast<float>((r.bottom - r.top) * sy)};
 }
 
+// The renderer's current target, `w` x `h` pixels, as a surface; null on failure.
+SurfacePtr readTarget(SDL_Renderer* renderer, int w, int h) {
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (surface && SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) != 0)
+        surface.reset();
+    return surface;
+}
+
 // Reads the renderer's current target, `w` x `h` pixels, and writes it as a PNG file.
 bool saveTargetAsPng(SDL_Renderer* renderer, int w, int h, const std::string& file) {
-    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-    return surface &&
-           SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) == 0 &&
-           IMG_SavePNG(surface.get(), file.c_str()) == 0;
+    const SurfacePtr surface = readTarget(renderer, w, h);
+    return surface && IMG_SavePNG(surface.get(), file.c_str()) == 0;
+}
+
+// The same as the bytes of a PNG file, made in memory; nothing on failure.
+std::optional<std::string> targetAsPng(SDL_Renderer* renderer, int w, int h) {
+    const SurfacePtr surface = readTarget(renderer, w, h);
+    if (!surface) return std::nullopt;
+    std::string png;
+    // A stream that only appends: all the encoder does with it.
+    sdl::Stream out(SDL_AllocRW());
+    if (!out) return std::nullopt;
+    out->hidden.unknown.data1 = &png;
+    out->size = [](SDL_RWops* rw) { return static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size()); };
+    out->seek = [](SDL_RWops* rw, Sint64 offset, int whence) -> Sint64 {
+        const auto end = static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size());
+        return offset == 0 && (whence == RW_SEEK_CUR || whence == RW_SEEK_END) ? end : -1;
+    };
+    out->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    out->write = [](SDL_RWops* rw, const void* data, size_t size, size_t count) {
+        static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+        return count;
+    };
+    out->close = [](SDL_RWops*) { return 0; };
+    if (IMG_SavePNG_RW(surface.get(), out.get(), 0) != 0) return std::nullopt;
+    return png;
 }
 
 // QOI carries no checksum, and its decoder fills what a cut file lacks with the last pixel:
@@ -656,15 +688,15 @@ void Canvas::flush() {
 
 void Canvas::forgetText(std::uint32_t key) { impl_->texts.erase(key); }
 
-bool Canvas::renderPng(int pixelW, int pixelH, double pixelsPerUnit, const std::function<void()>& draw,
-                       const std::string& file) {
-    if (!impl_->draws) return false;
+std::optional<std::string> Canvas::renderPng(int pixelW, int pixelH, double pixelsPerUnit,
+                                             const std::function<void()>& draw) {
+    if (!impl_->draws) return std::nullopt;
     SDL_Renderer* r = impl_->renderer;
     TexturePtr target(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pixelW, pixelH));
     SDL_Texture* screen = SDL_GetRenderTarget(r);
     if (!target || SDL_SetRenderTarget(r, target.get()) != 0) {
-        std::printf("cannot draw the picture %s: %s\n", file.c_str(), SDL_GetError());
-        return false;
+        std::printf("cannot draw a picture: %s\n", SDL_GetError());
+        return std::nullopt;
     }
     // The drawing scale comes from the output size: for the picture, the one of its scale.
     const int outW = impl_->outW, outH = impl_->outH;
@@ -674,16 +706,13 @@ bool Canvas::renderPng(int pixelW, int pixelH, double pixelsPerUnit, const std::
     clear(Color{0, 0, 0, 255});
     draw();
     settle();
-    const bool saved = saveTargetAsPng(r, pixelW, pixelH, file);
+    std::optional<std::string> png = targetAsPng(r, pixelW, pixelH);
     impl_->drawList = list;
     impl_->outW = outW;
     impl_->outH = outH;
     SDL_SetRenderTarget(r, screen);
-    if (!saved) {
-        std::printf("cannot write the picture %s: %s\n", file.c_str(), SDL_GetError());
-        return false;
-    }
-    return true;
+    if (!png) std::printf("cannot make a picture: %s\n", SDL_GetError());
+    return png;
 }
 
 bool Canvas::savePng(const std::string& file) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -91,10 +92,9 @@ public:
     // Writes what the output shows as a PNG; false (and a console line) on failure.
     bool savePng(const std::string& file);
     // Runs `draw` into a picture of `pixelW` x `pixelH` of its own, at `pixelsPerUnit` on both
-    // axes from the logical origin, and writes it as a PNG; the screen's output is untouched.
-    // False (and a console line) on failure.
-    bool renderPng(int pixelW, int pixelH, double pixelsPerUnit, const std::function<void()>& draw,
-                   const std::string& file);
+    // axes from the logical origin, and gives it as the bytes of a PNG file; the screen's output
+    // is untouched. Nothing (and a console line) on failure.
+    std::optional<std::string> renderPng(int pixelW, int pixelH, double pixelsPerUnit, const std::function<void()>& draw);
 
     const std::string& fontFamily() const;
 

@@ -132,6 +132,12 @@ FontFile findSansFont(const Assets&, bool bold, bool italic) {
     return found;
 }
 
+Assets Assets::forRunningProgram() {
+    // The kernel's own link to the binary it started; without /proc, the installed files alone.
+    std::error_code error;
+    return forExecutable(std::filesystem::read_symlink("/proc/self/exe", error));
+}
+
 namespace {
 
 bool isFolder(const std::filesystem::path& dir) {

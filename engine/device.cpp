@@ -3,7 +3,24 @@
 #include "engine/backend.hpp"
 #include "engine/canvas.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+
 namespace engine {
+
+bool opensInBrowser(std::string_view url) {
+    static constexpr std::array<std::string_view, 2> kSchemes{"http://", "https://"};
+    const auto scheme = std::find_if(kSchemes.begin(), kSchemes.end(), [url](std::string_view s) {
+        return url.size() > s.size() && std::equal(s.begin(), s.end(), url.begin(), [](char wanted, char c) {
+                   return std::tolower(static_cast<unsigned char>(c)) == wanted;
+               });
+    });
+    // One address: nothing that would split it into two arguments or colour a terminal.
+    return scheme != kSchemes.end() &&
+           std::none_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; });
+}
 
 void Device::setIdleTimer(bool enabled) {
     trace_.emit("idle_timer", [&] { return Json{{"enabled", enabled}}; });
@@ -11,6 +28,10 @@ void Device::setIdleTimer(bool enabled) {
 }
 
 void Device::openUrl(const std::string& url) {
+    if (!opensInBrowser(url)) {
+        std::printf("gemwood: a link was not opened: it is not an http:// or https:// address\n");
+        return;
+    }
     trace_.emit("open_url", [&] { return Json{{"url", url}}; });
     backend_.openUrl(url);
 }

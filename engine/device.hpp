@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/display.hpp"
@@ -13,6 +14,12 @@ namespace engine {
 
 class Backend;
 class Canvas;
+
+// True for an address the system's browser may be handed: "http://" or "https://" (the
+// scheme in any letter case) and more, without a blank or a control byte. Everything else,
+// "file:", "javascript:", "mailto:", a relative name or a word the opener would take for an
+// option, is refused. The help page's links and the rating prompt's store page both go by it.
+bool opensInBrowser(std::string_view url);
 
 struct DeviceInfo {
     std::string model = "Desktop";
@@ -49,7 +56,8 @@ public:
     bool textFieldOpen() const { return textFieldOpen_; }
     // Enabled lets the screen dim and lock; disabled keeps it awake.
     void setIdleTimer(bool enabled);
-    // Opens a link in the system's browser or store.
+    // Opens a link in the system's browser or store: only an address opensInBrowser takes;
+    // anything else is refused with one console line.
     void openUrl(const std::string& url);
     // Where the game saves the pictures it makes for the player: the pictures folder, or the
     // documents directory where there is none.

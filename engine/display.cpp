@@ -390,14 +390,14 @@ void Display::drawNode(NodeId id, double ox, double oy, double alpha) {
     }
 }
 
-bool Display::renderPng(Node root, int pixelW, int pixelH, double pixelsPerUnit, const std::string& file) {
+std::optional<std::string> Display::renderPng(Node root, int pixelW, int pixelH, double pixelsPerUnit) {
     Slot* s = slot(root.id());
-    if (!s) return false;
+    if (!s) return std::nullopt;
     const bool visible = s->visible;
     s->visible = true;
-    const bool ok = canvas_.renderPng(pixelW, pixelH, pixelsPerUnit, [&] { drawNode(root.id(), 0, 0, 1); }, file);
+    std::optional<std::string> png = canvas_.renderPng(pixelW, pixelH, pixelsPerUnit, [&] { drawNode(root.id(), 0, 0, 1); });
     s->visible = visible;
-    return ok;
+    return png;
 }
 
 void Display::draw() {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -197,8 +198,8 @@ public:
 
     void draw();
     // Draws `root` alone (shown for the moment, its parent ignored) into a PNG of `pixelW` x
-    // `pixelH` at `pixelsPerUnit`; see Canvas::renderPng.
-    bool renderPng(Node root, int pixelW, int pixelH, double pixelsPerUnit, const std::string& file);
+    // `pixelH` at `pixelsPerUnit`: the file's bytes; see Canvas::renderPng.
+    std::optional<std::string> renderPng(Node root, int pixelW, int pixelH, double pixelsPerUnit);
 
     // The live object with this name in the lowest slot (the earliest made, unless slots
     // were reused), or an invalid node.

@@ -19,5 +19,7 @@ using Surface = std::unique_ptr<SDL_Surface, Deleter<SDL_Surface, SDL_FreeSurfac
 using Font = std::unique_ptr<TTF_Font, Deleter<TTF_Font, TTF_CloseFont>>;
 using Controller = std::unique_ptr<SDL_GameController, Deleter<SDL_GameController, SDL_GameControllerClose>>;
 using Sensor = std::unique_ptr<SDL_Sensor, Deleter<SDL_Sensor, SDL_SensorClose>>;
+// A stream made with SDL_AllocRW (its own callbacks), freed without closing.
+using Stream = std::unique_ptr<SDL_RWops, Deleter<SDL_RWops, SDL_FreeRW>>;
 
 }  // namespace engine::sdl

@@ -19,6 +19,7 @@
 #include "engine/assets.hpp"
 #include "engine/fonts.hpp"
 #include "engine/canvas.hpp"
+#include "engine/device.hpp"
 
 namespace engine {
 namespace {
@@ -87,13 +88,6 @@ public:
 private:
     bool ok_ = false;
 };
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-    return true;
-}
 
 float toFloat(double v) { return static_cast<float>(v); }
 
@@ -442,10 +436,6 @@ private:
 };
 
 }  // namespace
-
-bool opensInBrowser(std::string_view url) {
-    return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://");
-}
 
 struct WebView::Impl {
     // Declared first, destroyed last: the fonts below close while the renderer still runs.

@@ -12,11 +12,6 @@ namespace engine {
 class Assets;
 class Canvas;
 
-// True for a link the popup hands to the system's browser: an "http" or "https" address
-// (scheme in any letter case, followed by "://"). Everything else, "file:", "javascript:",
-// "mailto:" or a relative name, is ignored.
-bool opensInBrowser(std::string_view url);
-
 // The web popup: a local HTML page from the game's assets, laid out by an HTML engine and
 // drawn over a screen rectangle on a transparent background, like a native page laid over
 // the game. The engine draws it above the scene view and below the top level, and offers

@@ -1,10 +1,14 @@
 #include "game/score_card.hpp"
 
+#include <array>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "game/game.hpp"
+#include "storage/new_file.hpp"
 
 namespace gemwood::game {
 namespace {
@@ -16,7 +20,26 @@ constexpr double kCardW = 480, kCardH = 252;
 constexpr Color kWhite{255, 255, 255, 255};
 constexpr Color kPlateText{220, 220, 220, 255};
 constexpr Color kBand{0, 0, 0, 255};
-constexpr int kMaxNameTries = 100;  // "-2" to "-99" after a name already taken
+
+// What the player is told of a card that could not be saved, by the system's reason.
+struct SaveFailure {
+    storage::Errno error;
+    std::string_view told;
+};
+constexpr std::string_view kDiskFull = "the disk is full", kNotWritable = "the folder is not writable",
+                           kNoFolder = "the folder is missing";
+constexpr std::array kSaveFailures{
+    SaveFailure{ENOSPC, kDiskFull},    SaveFailure{EDQUOT, kDiskFull},    SaveFailure{EFBIG, kDiskFull},
+    SaveFailure{EACCES, kNotWritable}, SaveFailure{EPERM, kNotWritable},  SaveFailure{EROFS, kNotWritable},
+    SaveFailure{ENOENT, kNoFolder},    SaveFailure{ENOTDIR, kNoFolder},
+};
+constexpr std::string_view kSaveFailedOtherwise = "the disk reported an error";
+
+std::string_view toldOf(storage::Errno error) {
+    for (const SaveFailure& failure : kSaveFailures)
+        if (failure.error == error) return failure.told;
+    return kSaveFailedOtherwise;
+}
 
 Node named(Node n, std::string_view name) {
     n.setName(name);
@@ -52,15 +75,6 @@ std::string difficultyLabel(const Game& game) {
     return game.daily ? "Daily #" + std::to_string(game.daily->number) : std::string(game.settings.difficulty->label);
 }
 
-std::filesystem::path freeName(const std::filesystem::path& dir, std::int64_t score) {
-    const std::string stem = "gemwood-score-" + std::to_string(score);
-    std::error_code error;
-    std::filesystem::path file = dir / (stem + ".png");
-    for (int n = 2; n < kMaxNameTries && std::filesystem::exists(file, error); ++n)
-        file = dir / (stem + "-" + std::to_string(n) + ".png");
-    return file;
-}
-
 }  // namespace
 
 std::string shareLine(const Game& game) {
@@ -82,13 +96,27 @@ void shareRun(Game& game) {
                         std::to_string(game.run.runGems));
     c.difficultyText.setText(difficultyLabel(game));
     c.characterText.setText(game.settings.character->label);
-    const std::string file = freeName(game.ctx.device().picturesDir(), game.score()).string();
-    const bool ok = game.ctx.display().renderPng(c.root, kCardPixelW, kCardPixelH, kCardPixelsPerUnit, file);
+    const std::optional<std::string> png = game.ctx.display().renderPng(c.root, kCardPixelW, kCardPixelH, kCardPixelsPerUnit);
+    const std::string folder = game.ctx.device().picturesDir().string();
+    storage::NewFile saved{};
+    if (png) {
+        saved = storage::saveAsNewFile(game.services.pictures, folder, "gemwood-score-" + std::to_string(game.score()),
+                                       ".png", *png);
+        if (saved.error != 0)
+            std::fprintf(stderr, "gemwood: cannot save the score card %s (%.*s): %s\n", saved.path.c_str(),
+                         static_cast<int>(saved.failedStep.size()), saved.failedStep.data(),
+                         std::generic_category().message(saved.error).c_str());
+    }
+    const bool ok = png && saved.error == 0;
     const std::string line = shareLine(game);
-    game.ctx.trace().emit("share", engine::Json{{"file", file}, {"ok", ok}, {"text", line}});
-    if (!ok) return;
-    game.ctx.device().share(file, line);
-    game.hud.showNotice(game.ctx, "Score card saved: " + std::filesystem::path(file).filename().string());
+    game.ctx.trace().emit("share", engine::Json{{"file", saved.path}, {"ok", ok}, {"text", line}});
+    if (!ok) {
+        game.hud.showNotice(game.ctx, png ? "The score card could not be saved: " + std::string(toldOf(saved.error))
+                                          : std::string("The score card could not be made"));
+        return;
+    }
+    game.ctx.device().share(saved.path, line);
+    game.hud.showNotice(game.ctx, "Score card saved: " + std::filesystem::path(saved.path).filename().string());
 }
 
 }  // namespace gemwood::game

@@ -22,8 +22,9 @@ struct ScoreCard {
 // The one-line text that goes with the picture.
 std::string shareLine(const Game& game);
 // Draws the card of the run just ended, saves it in the pictures folder (the data folder
-// where there is none) under a name not yet taken, offers it with its line to the platform's
-// sharing and traces "share" with the file.
+// where there is none) under the first of its names that nothing holds, never through a link
+// nor over an earlier card, offers it with its line to the platform's sharing and traces
+// "share" with the file. A card that cannot be saved leaves nothing, and the notice says why.
 void shareRun(Game& game);
 
 }  // namespace gemwood::game

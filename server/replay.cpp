@@ -48,7 +48,7 @@ Replayed replayRun(const game::RunRecord& record, double cpuSeconds, const std::
     storage::ValueFiles values(std::string(kFolder), files);
     NoAds ads;
     services::NoScores scores;
-    services::Services shared{values, ads, scores};
+    services::Services shared{values, ads, scores, files};
 
     Replayed out;
     engine::RunOptions options;

@@ -19,11 +19,14 @@ public:
 };
 
 // What the application shares with its scenes beyond the engine: the player's value files,
-// the advertising placements and the scores service. All outlive every scene.
+// the advertising placements, the scores service and the files that the pictures made for the
+// player are saved through (a replay's keep them in memory: it writes only what its command
+// line asks for). All outlive every scene.
 struct Services {
     storage::ValueFiles& values;
     AdPlacements& ads;
     Scores& scores;
+    storage::FileLayer& pictures;
 };
 
 }  // namespace gemwood::services

@@ -42,6 +42,9 @@ public:
     [[nodiscard]] virtual Errno close(FileHandle file) = 0;
     // Atomically replaces `to` with `from` (same directory).
     [[nodiscard]] virtual Errno rename(const std::string& from, const std::string& to) = 0;
+    // Gives `from` the name `to` (same directory) only where nothing has that name: EEXIST
+    // when anything has, a symbolic link too, which is neither followed nor replaced.
+    [[nodiscard]] virtual Errno renameNoReplace(const std::string& from, const std::string& to) = 0;
     // Deletes a file. ENOENT when there was nothing to delete.
     [[nodiscard]] virtual Errno remove(const std::string& path) = 0;
     // Flushes a directory's entries to the device, so a rename inside it survives a power cut.
@@ -52,7 +55,8 @@ public:
     [[nodiscard]] virtual Errno checkWritable(const std::string& path) = 0;
 };
 
-// FileLayer over the POSIX calls (open, read, write, fsync, close, rename, unlink, faccessat).
+// FileLayer over the POSIX calls (open, read, write, fsync, close, rename, renameat2, unlink,
+// faccessat).
 class PosixFileLayer final : public FileLayer {
 public:
     // See FileLayer; files are created with mode 0666 minus the umask.
@@ -63,6 +67,7 @@ public:
     Errno sync(FileHandle file) override;
     Errno close(FileHandle file) override;
     Errno rename(const std::string& from, const std::string& to) override;
+    Errno renameNoReplace(const std::string& from, const std::string& to) override;
     Errno remove(const std::string& path) override;
     Errno syncDirectory(const std::string& path) override;
     Errno checkWritable(const std::string& path) override;

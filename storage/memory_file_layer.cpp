@@ -50,6 +50,11 @@ Errno MemoryFileLayer::rename(const std::string& from, const std::string& to) {
     return 0;
 }
 
+Errno MemoryFileLayer::renameNoReplace(const std::string& from, const std::string& to) {
+    if (files_.count(from) == 0) return ENOENT;
+    return files_.count(to) == 1 ? EEXIST : rename(from, to);
+}
+
 Errno MemoryFileLayer::remove(const std::string& path) { return files_.erase(path) == 1 ? 0 : ENOENT; }
 
 Errno MemoryFileLayer::syncDirectory(const std::string&) { return 0; }

@@ -23,6 +23,7 @@ public:
     Errno sync(FileHandle file) override;
     Errno close(FileHandle file) override;
     Errno rename(const std::string& from, const std::string& to) override;
+    Errno renameNoReplace(const std::string& from, const std::string& to) override;
     Errno remove(const std::string& path) override;
     Errno syncDirectory(const std::string& path) override;
     Errno checkWritable(const std::string& path) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -85,6 +86,25 @@ Errno PosixFileLayer::close(FileHandle file) {
 
 Errno PosixFileLayer::rename(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+Errno PosixFileLayer::renameNoReplace(const std::string& from, const std::string& to) {
+#ifdef __EMSCRIPTEN__
+    // The page's memory file system has neither renameat2 nor hard links, and nothing but the
+    // game itself writes in it, so nothing can come between the look and the rename.
+    struct stat info {};
+    if (::lstat(to.c_str(), &info) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return rename(from, to);
+#else
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system that cannot (some network and FUSE ones): a hard link never replaces
+    // anything either.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());  // should it fail, the file is in place under two names
+    return 0;
+#endif
 }
 
 Errno PosixFileLayer::remove(const std::string& path) {

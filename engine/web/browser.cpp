@@ -171,6 +171,9 @@ FontFile findSansFont(const Assets& assets, bool, bool) {
     }
 }
 
+// The page's package, which the runtime unpacks at /assets before the game starts.
+Assets Assets::forRunningProgram() { return Assets({"/assets"}); }
+
 // The page mounts the browser's lasting store here before the game starts.
 std::filesystem::path defaultDocumentsDir() { return "/data"; }
 

@@ -10,6 +10,7 @@
 
 #include "engine/assets.hpp"
 #include "engine/canvas.hpp"
+#include "engine/device.hpp"
 #include "engine/webview.hpp"
 #include "support/session.hpp"
 
@@ -98,7 +99,9 @@ TEST(WebViewLinks, OnlyWebAddressesGoToTheBrowser) {
                           {"javascript:alert(1)", false}, {"mailto:someone@example.org", false},
                           {"help.html", false},           {"#top", false},
                           {"http:example.org", false},    {"httpx://example.org", false},
-                          {" https://example.org", false}, {"", false}};
+                          {" https://example.org", false}, {"", false},
+                          {"https://", false},            {"https://example.org/a b", false},
+                          {"https://example.org/\x1b[2J", false}, {"--help", false}};
     for (const auto& c : cases) EXPECT_EQ(engine::opensInBrowser(c.url), c.opens) << c.url;
 }
 

@@ -75,6 +75,11 @@ public:
         files[to] = std::move(content);
         return 0;
     }
+    storage::Errno renameNoReplace(const std::string& from, const std::string& to) override {
+        if (files.count(to) == 0) return rename(from, to);
+        if (const storage::Errno e = enter()) return e;
+        return EEXIST;
+    }
     storage::Errno remove(const std::string& path) override {
         if (const storage::Errno e = enter()) return e;
         return files.erase(path) == 1 ? 0 : ENOENT;

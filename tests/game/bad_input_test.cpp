@@ -280,6 +280,22 @@ TEST(BadAssets, AMissingOrDamagedAssetStopsTheStartWithItsName) {
               0);
 }
 
+TEST(BadAssets, StartedByNameFromAnotherFolderTheGameReadsOnlyItsOwnFiles) {
+    // A folder of the player's that happens to hold an "assets" folder of damaged files, where
+    // a launcher or a shell starts the game by name through PATH.
+    TempDir home, data;
+    fs::create_directory(home.path() / "assets");
+    for (const char* name : {"background-standard@2x.qoi", "background-standard@2x.png", "gem.wav", "gamemusic1.mp3",
+                             "help.html"})
+        std::ofstream(home.path() / "assets" / name) << "not what it says";
+    const std::string folder = fs::path(GEMWOOD_BINARY).parent_path().string();
+    const Session s = runProgram("/bin/sh", {"-c", "cd \"$1\" && PATH=\"$2:$PATH\" exec gemwood --headless --no-ads --frames 30 "
+                                                   "--data-dir \"$3\"",
+                                             "sh", home.path().string(), folder, data.path().string()});
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.err.find("assets"), std::string::npos) << s.err;
+}
+
 TEST(BadCommandLine, UnknownOptionsAndBadValuesExitTwoWithAMessage) {
     struct Case {
         std::vector<std::string> args;

@@ -34,7 +34,7 @@ std::vector<GameEvent> play(std::int64_t frames) {
     storage::ValueFiles values("/data", files);
     NoAds ads;
     services::NoScores scores;
-    services::Services shared{values, ads, scores};
+    services::Services shared{values, ads, scores, files};
     std::vector<GameEvent> seen;
 
     engine::RunOptions options;

@@ -2,7 +2,15 @@
 // settings, as a player meets them.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "support/session.hpp"
 
@@ -157,6 +165,129 @@ TEST(ShareCard, IsSavedInThePicturesFolderTracedAndNeverOverwritten) {
     const Session p = runToResults(plain, std::string(kAtResults) + std::string(kTapShare));
     ASSERT_EQ(p.count("share"), 1);
     EXPECT_EQ(std::filesystem::path(p.find("share")["file"].get<std::string>()).parent_path(), plain.path());
+}
+
+// The score of the run a session left alone makes with the test's seed, from a run of its own.
+std::string scoreOfTheRunLeftAlone() {
+    TempDir data;
+    const Session s = runToResults(data);
+    return std::to_string(s.find("game_over")["score"].get<std::int64_t>());
+}
+
+std::string slurp(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(ShareCard, NeverFollowsALinkNorReplacesAnEarlierCard) {
+    const std::string score = scoreOfTheRunLeftAlone();
+    TempDir data, pictures, outside;
+    const auto card = [&](const std::string& suffix) { return pictures.path() / ("gemwood-score-" + score + suffix + ".png"); };
+    // Links planted where the first two cards go: one to nothing, one to a file of the player's
+    // elsewhere; then 97 earlier cards.
+    std::filesystem::create_symlink(outside.path() / "created-through-a-link", card(""));
+    outside.write("precious", "the player's own file");
+    std::filesystem::create_symlink(outside.path() / "precious", card("-2"));
+    for (int n = 3; n <= 99; ++n) std::ofstream(card("-" + std::to_string(n))) << "earlier card " << n;
+    Session s;
+    {
+        ScopedEnv env("XDG_PICTURES_DIR", pictures.path().string());
+        s = runToResults(data, std::string(kAtResults) + std::string(kTapShare));
+    }
+    const Json share = s.find("share");
+    ASSERT_EQ(share["ok"], true) << s.err;
+    EXPECT_EQ(share["file"], card("-100").string());
+    EXPECT_EQ(pngSize(card("-100")), (std::pair{1200, 630}));
+    EXPECT_FALSE(s.find("notice", {{"text", "Score card saved: " + card("-100").filename().string()}}).is_null());
+    EXPECT_EQ(outside.files(), std::vector<std::string>{"precious"});
+    EXPECT_EQ(outside.read("precious"), "the player's own file");
+    EXPECT_TRUE(std::filesystem::is_symlink(card("")));
+    EXPECT_TRUE(std::filesystem::is_symlink(card("-2")));
+    for (int n = 3; n <= 99; ++n) EXPECT_EQ(slurp(card("-" + std::to_string(n))), "earlier card " + std::to_string(n)) << n;
+    EXPECT_EQ(pictures.files().size(), 100u);  // and nothing else: no temporary file left
+}
+
+// Plays `script` as play() does, with every file the game writes limited to `limitBytes`, as
+// on a disk that fills up: a write past it fails (EFBIG). The trace comes back on a pipe, which
+// the limit does not touch.
+Session playOnAFullDisk(const TempDir& data, std::string_view script, rlim_t limitBytes) {
+    TempDir io;
+    io.write("script.txt", script);
+    const std::string scriptFile = (io.path() / "script.txt").string(), errFile = (io.path() / "stderr").string();
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit limit{limitBytes, limitBytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, STDERR_FILENO);
+        ::close(pipeFds[0]);
+        const std::string dir = data.path().string();
+        ::execl(GEMWOOD_BINARY, GEMWOOD_BINARY, "--headless", "--no-ads", "--seed", "1", "--data-dir", dir.c_str(),
+                "--script", scriptFile.c_str(), "--trace", "-", static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    ::close(pipeFds[1]);
+    std::string out;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<std::size_t>(got));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Session s;
+    s.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    s.err = slurp(errFile);
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("{")) s.trace.push_back(Json::parse(line));
+        else s.out += line + "\n";
+    }
+    return s;
+}
+
+TEST(ShareCard, OnAFullDiskLeavesNothingAndTellsThePlayer) {
+    TempDir data, pictures;
+    ScopedEnv env("XDG_PICTURES_DIR", pictures.path().string());
+    // Room for every value file, not for a picture.
+    const Session s = playOnAFullDisk(
+        data, std::string(kTapPlayNow) + std::string(kAtResults) + std::string(kTapShare) + "24000 quit\n", 16 * 1024);
+    ASSERT_EQ(s.status, 0) << s.err;
+    const Json share = s.find("share");
+    ASSERT_FALSE(share.is_null()) << s.out;
+    EXPECT_EQ(share["ok"], false);
+    EXPECT_TRUE(pictures.files().empty());  // no cut card, no temporary file
+    EXPECT_FALSE(s.find("notice", {{"text", "The score card could not be saved: the disk is full"}}).is_null()) << s.out;
+    EXPECT_TRUE(s.find("notice", {{"text", "Score card saved: gemwood-score-" + std::to_string(s.find("game_over")["score"].get<std::int64_t>()) + ".png"}}).is_null());
+    EXPECT_NE(s.err.find("score card"), std::string::npos) << s.err;
+    EXPECT_EQ(std::count(s.err.begin(), s.err.end(), '\n'), 1) << s.err;  // its one console line
+}
+
+TEST(ShareCard, AReplayOfARunThatSharedWritesNoCard) {
+    TempDir data, io, recorded, replayed;
+    const std::string recording = (io.path() / "shared.rec").string();
+    {
+        ScopedEnv env("XDG_PICTURES_DIR", recorded.path().string());
+        const Session s = play(data, std::string(kTapPlayNow) + std::string(kAtResults) + std::string(kTapShare) + "24000 quit\n",
+                               {"--record", recording});
+        ASSERT_EQ(s.count("share"), 1) << s.err;
+    }
+    ASSERT_EQ(recorded.files().size(), 1u);  // the player's own session saved its card
+    // Where a card would go: the pictures folder, else the folder the replay is given.
+    for (const bool picturesFolder : {true, false}) {
+        SCOPED_TRACE(picturesFolder ? "a pictures folder" : "--data-dir alone");
+        ScopedEnv env("XDG_PICTURES_DIR", picturesFolder ? std::optional(replayed.path().string()) : std::nullopt);
+        TempDir replayData;
+        const Session s = runBinary({"--replay", recording, "--data-dir", replayData.path().string()});
+        EXPECT_EQ(s.status, 0) << s.err;  // and it still replays exactly
+        EXPECT_TRUE(replayed.files().empty());
+        for (const std::string& file : replayData.files()) EXPECT_EQ(file.find("gemwood-score"), std::string::npos) << file;
+    }
 }
 
 // The options screen's second panel: themes at 2700, MORE at 4500, then `taps`, then back

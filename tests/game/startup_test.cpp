@@ -118,5 +118,43 @@ TEST(RatingPrompt, RateThisGameOpensTheConfiguredStorePage) {
     EXPECT_EQ(s.find("open_url")["url"], "https://store.example.com/gemwood");
 }
 
+// A fourth launch on `data` whose settings.conf holds `settings`, answering the prompt with
+// "Rate This Game" if it asks.
+Session fourthLaunchWithSettings(const TempDir& data, const std::string& settings) {
+    TempDir config;
+    std::filesystem::create_directories(config.path() / "gemwood");
+    std::ofstream(config.path() / "gemwood" / "settings.conf") << settings;
+    data.write("rating.data", "3");
+    ScopedEnv env("XDG_CONFIG_HOME", config.path().string());
+    return play(data, "100 alert 1\n200 quit\n");
+}
+
+TEST(RatingPrompt, OnlyAWebAddressIsEverHandedToTheOpener) {
+    for (const char* address : {"file:///etc/shadow", "javascript:alert(document.cookie)", "--help",
+                                "https://", "https://store.example.com/a\x1b[2Jpage", "gemwood.example.org/rate"}) {
+        SCOPED_TRACE(address);
+        TempDir data;
+        const Session s = fourthLaunchWithSettings(data, std::string("store_rating_url = ") + address + "\n");
+        for (const auto& opened : s.events("open_url")) {
+            const std::string url = opened["url"];
+            EXPECT_NE(url, address);
+            EXPECT_TRUE(url.starts_with("https://") || url.starts_with("http://")) << url;
+        }
+        // Said once, on the console, without the address's bytes.
+        std::size_t lines = 0;
+        for (std::size_t at = 0; (at = s.out.find("store_rating_url", at)) != std::string::npos; ++at) ++lines;
+        EXPECT_EQ(lines, 1u) << s.out;
+        EXPECT_EQ(s.out.find('\x1b'), std::string::npos);
+    }
+}
+
+TEST(RatingPrompt, WithoutAStorePageTheQuestionIsNeverAskedAndTheCountStaysDue) {
+    TempDir data;
+    const Session s = fourthLaunchWithSettings(data, "store_rating_url =\n");
+    EXPECT_EQ(s.count("alert"), 0);
+    EXPECT_EQ(s.count("open_url"), 0);
+    EXPECT_EQ(data.read("rating.data"), "3");  // it asks at the first launch that has one
+}
+
 }  // namespace
 }  // namespace gemwood::testing

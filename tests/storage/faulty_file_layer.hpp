@@ -12,7 +12,7 @@ namespace gemwood::storage::fakes {
 
 // The operations of a FileLayer, for choosing which one fails and for checking their order.
 enum class FileOp {
-    OpenForRead, ReadAll, OpenForWrite, Write, Sync, Close, Rename, Remove, SyncDirectory,
+    OpenForRead, ReadAll, OpenForWrite, Write, Sync, Close, Rename, RenameNoReplace, Remove, SyncDirectory,
     CheckWritable
 };
 
@@ -73,6 +73,10 @@ public:
     Errno rename(const std::string& from, const std::string& to) override {
         if (const Errno e = enter(FileOp::Rename)) return e;
         return real_.rename(from, to);
+    }
+    Errno renameNoReplace(const std::string& from, const std::string& to) override {
+        if (const Errno e = enter(FileOp::RenameNoReplace)) return e;
+        return real_.renameNoReplace(from, to);
     }
     Errno remove(const std::string& path) override {
         if (const Errno e = enter(FileOp::Remove)) return e;

@@ -113,6 +113,10 @@ public:
         step("rename");
         return real_.rename(from, to);
     }
+    Errno renameNoReplace(const std::string& from, const std::string& to) override {
+        step("rename");
+        return real_.renameNoReplace(from, to);
+    }
     Errno remove(const std::string& path) override {
         step("remove");
         return real_.remove(path);

@@ -189,6 +189,7 @@ function storedRecord(file) {
 
 const BEST_SCORE_FILE = 'TiMQGcpCZv.data';
 const LIFE_GEMS_FILE = 'SadzCtDWmK.data';
+const RATING_FILE = 'rating.data';
 
 test('the page loads and draws the title screen', async () => {
   await game.waitFor(isScene('maingame', 'shown'));
@@ -422,6 +423,26 @@ test('turned upright, the phone shows the turn card and the run pauses', async (
   }
   assert.equal(await game.page.evaluate(() => getComputedStyle(document.getElementById('turn')).display), 'none',
     'the card goes when the phone is sideways again');
+});
+
+// The launches so far are counted in rating.data; the fourth one is when a store's game would
+// ask for a rating. A browser has no store page to open, so it never asks.
+test('the fourth launch asks for no rating, as there is no store page to open', async () => {
+  let mark = null;
+  for (const counted of ['2', '3']) {
+    const deadline = Date.now() + 10_000;
+    while ((await storedRecord(RATING_FILE)) !== counted && Date.now() < deadline) {
+      await sleep(100);
+    }
+    assert.equal(await storedRecord(RATING_FILE), counted, `IndexedDB counts ${counted} launches`);
+    mark = game.mark();
+    await game.page.reload();
+    await game.waitFor(isScene('maingame', 'shown'), { mark });
+  }
+  await sleep(1_000);
+  assert.deepEqual(game.since(mark).filter((e) => e.ev === 'alert' || e.ev === 'open_url'), [],
+    'no rating prompt, no page opened');
+  assert.equal(await storedRecord(RATING_FILE), '3', 'the count stays where it was');
 });
 
 test('with the server gone, a reload starts the game from the offline copy', async () => {
