@@ -284,7 +284,9 @@
 
   // Saves what the game wrote, then calls `done`: once no sync is under way or waiting.
   Module['gemwoodSaveRecords'] = function (done) {
-    syncStorage();
+    if (storageLoaded) {
+      syncStorage();
+    }
     if (syncBusy) {
       syncDone.push(done);
     } else {

@@ -282,8 +282,9 @@
     }
     var cover = byId('elsewhere');
     if (cover) {
-      // The game's key handling must not see (and swallow) the keys that press the button.
-      ['keydown', 'keyup', 'keypress'].forEach(function (type) {
+      // The game's key handling must not see (and swallow) the keys that press the button,
+      // nor the runtime's first-gesture handler wake the sound of a game that stopped.
+      ['keydown', 'keyup', 'keypress', 'mousedown', 'touchstart'].forEach(function (type) {
         cover.addEventListener(type, function (e) { e.stopPropagation(); });
       });
     }
