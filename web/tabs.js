@@ -18,6 +18,11 @@
   var ANSWER_WAIT_MS = 3000;
   // Set for the page that a PLAY HERE reloads, so that it takes the game over at once.
   var TAKE_OVER_KEY = 'gemwood-play-here';
+  // Set as a page that plays goes, for the page that may follow it in the same tab (a reload).
+  var WAS_PLAYING_KEY = 'gemwood-was-playing';
+  // How long that page waits for the lock: the browser frees it as the page before goes, which
+  // may be a moment after the new one asks.
+  var RELOAD_WAIT_MS = 1000;
 
   var hasPage = typeof window === 'object' && typeof document === 'object';
   var locks = hasPage && navigator.locks && typeof navigator.locks.request === 'function' ? navigator.locks : null;
@@ -78,11 +83,12 @@
     }
   }
 
-  function wantedHere() {
+  // Whether the page before this one in the tab left the mark `key`; the mark goes.
+  function takeMark(key) {
     try {
-      var wanted = sessionStorage.getItem(TAKE_OVER_KEY) === '1';
-      sessionStorage.removeItem(TAKE_OVER_KEY);
-      return wanted;
+      var marked = sessionStorage.getItem(key) === '1';
+      sessionStorage.removeItem(key);
+      return marked;
     } catch (e) {
       return false;
     }
@@ -289,15 +295,36 @@
       });
     }
     listen();
-    var wanted = wantedHere();
+    window.addEventListener('pagehide', function () {
+      if (holding) {
+        try {
+          sessionStorage.setItem(WAS_PLAYING_KEY, '1');
+        } catch (e) {
+          // No session storage: a reload may find the lock not freed yet, and say so.
+        }
+      }
+    });
+    var wanted = takeMark(TAKE_OVER_KEY);
+    var reloaded = takeMark(WAS_PLAYING_KEY);
+    function waitElsewhere() {
+      state = 'elsewhere';
+      showCover(false);
+    }
     ask({ ifAvailable: true }, playHere, function (e) {
       if (e) {
         playWithoutLock(e);
       } else if (wanted) {
         takeOver();
+      } else if (reloaded && typeof AbortController === 'function') {
+        // This tab played a moment ago: its lock is on its way.
+        var queued = new AbortController();
+        var timer = setTimeout(function () { queued.abort(); }, RELOAD_WAIT_MS);
+        ask({ signal: queued.signal }, function () {
+          clearTimeout(timer);
+          playHere();
+        }, waitElsewhere);
       } else {
-        state = 'elsewhere';
-        showCover(false);
+        waitElsewhere();
       }
     });
   }

@@ -130,6 +130,30 @@ test('the playing tab plays on after a reload, and once it closes a waiting tab 
   await third.page.close();
 });
 
+test('a reloaded tab waits for the lock its page before still holds, and plays without the card', async () => {
+  // The page before in this tab played, and the browser has not freed its lock yet.
+  const before = await chromium.browser.newPage();
+  await before.goto(new URL('manifest.webmanifest', server.url).href);
+  await before.evaluate(() => {
+    navigator.locks.request('gemwood', () => new Promise((resolve) => {
+      // Freed only once the new page asks for it.
+      const poll = setInterval(async () => {
+        if ((await navigator.locks.query()).pending.length > 0) {
+          clearInterval(poll);
+          resolve();
+        }
+      }, 20);
+    }));
+  });
+  await before.waitForFunction(async () => (await navigator.locks.query()).held.length === 1, { polling: 100 });
+
+  const game = await openGame(PLAYING, () => sessionStorage.setItem('gemwood-was-playing', '1'));
+  await game.waitFor(shown);
+  assert.equal(await card(game), null, 'no card for a tab of its own');
+  await game.page.close();
+  await before.close();
+});
+
 test('a tab that holds the lock and never answers is overtaken', async () => {
   // A page of the site that took the lock and is frozen, as far as anyone can tell.
   const frozen = await chromium.browser.newPage();
