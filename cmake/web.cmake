@@ -53,13 +53,14 @@ add_custom_target(web-package DEPENDS "${package_stamp}")
 
 add_executable(gemwood ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
 set_target_properties(gemwood PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${GEMWOOD_SITE_DIR}"
-    LINK_DEPENDS "${package_stamp};${web_sources}/pre.js;${web_sources}/library.js")
+    LINK_DEPENDS "${package_stamp};${web_sources}/pre.js;${web_sources}/tabs.js;${web_sources}/library.js")
 add_dependencies(gemwood web-package)
 target_link_libraries(gemwood PRIVATE gemwood_app gemwood_warnings)
 target_link_options(gemwood PRIVATE
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
     -sEXPORTED_RUNTIME_METHODS=FS,addRunDependency,removeRunDependency
     "SHELL:--pre-js ${web_sources}/pre.js"
+    "SHELL:--pre-js ${web_sources}/tabs.js"
     "SHELL:--js-library ${web_sources}/library.js"
     "SHELL:--js-library ${GEMWOOD_SDL_JS_LIBRARY}"
     "SHELL:--preload-file ${package_dir}@/assets")

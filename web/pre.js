@@ -225,17 +225,26 @@
       removeRunDependency('gemwood-data');
     }
     addRunDependency('gemwood-data');
-    try {
-      FS.mount(IDBFS, {}, '/data');
-      FS.syncfs(true, loaded);
-    } catch (e) {
-      loaded(e);
-    }
+    // Read only once this tab plays (web/tabs.js): after the other tab's last save.
+    Module['gemwoodWhenTabPlays'](function () {
+      try {
+        FS.mount(IDBFS, {}, '/data');
+        FS.syncfs(true, loaded);
+      } catch (e) {
+        loaded(e);
+      }
+    });
   });
+
+  var syncDone = [];
 
   // One sync in flight at a time; calls during it fold into a single
   // follow-up, which picks up every write made until it starts.
   function syncStorage() {
+    if (!Module['gemwoodTabMayWrite']()) {
+      // Another tab plays now: its records are the ones kept.
+      return;
+    }
     if (!storageLoaded) {
       // Never write before the stored records were read in: that would
       // replace them with an empty folder.
@@ -259,6 +268,11 @@
         syncAgain = false;
         syncStorage();
       }
+      if (!syncBusy) {
+        var done = syncDone;
+        syncDone = [];
+        done.forEach(function (fn) { fn(); });
+      }
     }
     try {
       FS.syncfs(false, finished);
@@ -267,6 +281,19 @@
     }
   }
   Module['gemwoodSyncStorage'] = syncStorage;
+
+  // Saves what the game wrote, then calls `done`: once no sync is under way or waiting.
+  Module['gemwoodSaveRecords'] = function (done) {
+    if (storageLoaded) {
+      syncStorage();
+    }
+    if (syncBusy) {
+      syncDone.push(done);
+    } else {
+      // Nothing to save, or nowhere to save it.
+      done();
+    }
+  };
 
   if (!hasWindow) {
     return;
