@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sstream>
+#include <system_error>
 
 #include "engine/device.hpp"
 #include "storage/file_layer.hpp"
@@ -142,9 +143,14 @@ std::filesystem::path defaultConfigDir() {
 // Reads settings.conf whole, without waiting on it: nothing at all when it is missing, is no
 // regular file (a FIFO would block the start for ever) or is larger than a settings file is.
 std::string readSettingsText(const std::filesystem::path& file) {
+    // The player's own file, which never leaves the machine: a link to it (from a folder of
+    // dotfiles) is followed here, where the file layer itself follows none.
+    std::error_code linkError;
+    const std::filesystem::path target = std::filesystem::canonical(file, linkError);
+    if (linkError == std::errc::no_such_file_or_directory) return {};
     storage::PosixFileLayer files;
     storage::FileHandle handle{};
-    const storage::Errno openError = files.openForRead(file.string(), handle);
+    const storage::Errno openError = files.openForRead((linkError ? file : target).string(), handle);
     if (openError == ENOENT) return {};
     if (openError != 0) {
         std::printf("settings.conf: ignored, it cannot be read (%s)\n",

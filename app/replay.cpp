@@ -6,7 +6,6 @@
 
 #include "storage/catalog.hpp"
 #include "storage/file_layer.hpp"
-#include "storage/value_files.hpp"
 
 namespace gemwood::app {
 namespace {
@@ -123,6 +122,14 @@ std::vector<std::pair<std::string, std::string>> snapshotValueFiles(const std::f
     }
     std::sort(found.begin(), found.end());
     return found;
+}
+
+bool restoreValueFiles(storage::ValueFiles& values, const RecordingHeader& header) {
+    bool allWritten = true;
+    values.setObserver([&allWritten](const storage::ValueFileEvent& e) { allWritten = allWritten && e.ok; });
+    for (const auto& [name, content] : header.files) values.write(name, content);
+    values.setObserver({});
+    return allWritten;
 }
 
 }  // namespace gemwood::app

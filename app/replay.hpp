@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/script.hpp"
+#include "storage/value_files.hpp"
 
 namespace gemwood::app {
 
@@ -33,7 +34,11 @@ std::string formatRecordingHeader(const RecordingHeader& header);
 // for a recording without a seed and for one that asks to write files.
 Recording parseRecording(std::string_view text);
 // The game's own value files (the catalogue's) found in `dir`, as a header keeps them; any
-// other file of the folder is left out.
+// other file of the folder, and a value that is a link or no regular file, is left out.
 std::vector<std::pair<std::string, std::string>> snapshotValueFiles(const std::filesystem::path& dir);
+// Writes the header's value files through `values`, as the game writes any value (replacing
+// whatever stands at a name, never writing through it). False when one could not be written;
+// each failure has printed its line.
+bool restoreValueFiles(storage::ValueFiles& values, const RecordingHeader& header);
 
 }  // namespace gemwood::app

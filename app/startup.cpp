@@ -373,9 +373,16 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
             std::fprintf(stderr, "gemwood: cannot lock the data directory %s (%s); another copy could use it too\n",
                          documents.string().c_str(), std::generic_category().message(session->folderLock->error()).c_str());
     }
-    for (const auto& [name, content] : replay.header.files) {
-        if (session->inMemory) session->memoryFiles.put((documents / name).string(), content);
-        else std::ofstream(documents / name, std::ios::binary) << content;
+    session->values = std::make_unique<storage::ValueFiles>(
+        documents.string(), hooks.files != nullptr ? *hooks.files
+                            : session->inMemory     ? static_cast<storage::FileLayer&>(session->memoryFiles)
+                                                    : session->posixFiles);
+    // A replay that starts from other values than the recording's would not play as recorded.
+    if (!restoreValueFiles(*session->values, replay.header)) {
+        std::fprintf(stderr, "gemwood: cannot put the recording's value files in %s, so the replay cannot play as recorded\n",
+                     documents.string().c_str());
+        status = 1;
+        return nullptr;
     }
     options.device.documentsDir = documents;
     if ((autoplay || focused || !seek.empty()) && replayFile.empty())
@@ -413,10 +420,6 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
                 tally->note(ev, fields);
             });
         }
-        session->values = std::make_unique<storage::ValueFiles>(
-            documents.string(), hooks.files != nullptr ? *hooks.files
-                                : session->inMemory     ? static_cast<storage::FileLayer&>(session->memoryFiles)
-                                                        : session->posixFiles);
         session->values->setObserver([&engine](const storage::ValueFileEvent& e) {
             if (e.kind == storage::ValueFileEventKind::Read) {
                 engine.trace().emit("read", [&] { return engine::Json{{"file", e.file}, {"text", e.text}, {"created", e.created}}; });

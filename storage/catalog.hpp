@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -57,6 +58,10 @@ inline constexpr std::string_view kRunQueueFile = "runqueue.data";     // the ru
 // The queue holds whole run records, far more than a short value.
 inline constexpr std::size_t kMaxRunQueueBytes = 4 * 1024 * 1024;
 
+// The scores service's files, which are written like any value.
+inline constexpr std::array<std::string_view, 4> kScoresValueFiles{kPlayerKeyFile, kPlayerNameFile, kNameAskedFile,
+                                                                   kRunQueueFile};
+
 // Every value file the game uses, for tools and checks that go over all of them (the scores
 // service's files apart).
 inline constexpr std::array<std::string_view, 22> kAllValueFiles{
@@ -67,5 +72,12 @@ inline constexpr std::array<std::string_view, 22> kAllValueFiles{
     kSharedRecords.unlockedItems,
     kStatsFile, kCalibrationFile, kDeadZoneFile, kMusicVolumeFile, kEffectsVolumeFile, kReduceFlashesFile,
     kCountdownFile};
+
+// True for a file the game itself keeps in the data folder: the catalogue's and the scores
+// service's. Nothing else there is the game's to touch.
+[[nodiscard]] constexpr bool isOwnValueFile(std::string_view name) {
+    return std::find(kAllValueFiles.begin(), kAllValueFiles.end(), name) != kAllValueFiles.end() ||
+           std::find(kScoresValueFiles.begin(), kScoresValueFiles.end(), name) != kScoresValueFiles.end();
+}
 
 }  // namespace gemwood::storage

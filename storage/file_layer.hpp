@@ -13,6 +13,8 @@ using Errno = int;
 
 // What openForRead reports for a file that is neither a regular file nor a directory.
 inline constexpr Errno kNotRegularFile = EINVAL;
+// What openForRead reports for a symbolic link at the path, which it never follows.
+inline constexpr Errno kSymbolicLink = ELOOP;
 
 // Opaque handle to an open file; only the FileLayer that issued it knows what it means.
 enum class FileHandle : int {};
@@ -24,9 +26,11 @@ class FileLayer {
 public:
     virtual ~FileLayer() = default;
 
-    // Opens an existing file for reading, never waiting on it. ENOENT means it does not exist
-    // (and only that); EISDIR a directory, kNotRegularFile anything else that is no regular
-    // file (a FIFO, a device, a socket), which could block a read or never end.
+    // Opens an existing file for reading, never waiting on it and never through a link at the
+    // path's last name. ENOENT means it does not exist (and only that); kSymbolicLink a link,
+    // dangling or not, whose file may be anyone's; EISDIR a directory, kNotRegularFile anything
+    // else that is no regular file (a FIFO, a device, a socket), which could block a read or
+    // never end.
     [[nodiscard]] virtual Errno openForRead(const std::string& path, FileHandle& out) = 0;
     // Reads from the current position until end of file or until `maxBytes` bytes are in `out`
     // (replacing its content). Reading a directory fails (EISDIR).

@@ -21,8 +21,9 @@ int fdOf(FileHandle file) { return static_cast<int>(file); }
 Errno PosixFileLayer::openForRead(const std::string& path, FileHandle& out) {
     int fd = -1;
     do {
-        // O_NONBLOCK: opening a FIFO would otherwise wait for a writer, for ever.
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        // O_NONBLOCK: opening a FIFO would otherwise wait for a writer, for ever. O_NOFOLLOW:
+        // a link fails with ELOOP (kSymbolicLink) instead of handing over another file's bytes.
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
     struct stat info {};

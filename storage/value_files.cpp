@@ -1,22 +1,32 @@
 #include "storage/value_files.hpp"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+#include "storage/catalog.hpp"
 
 namespace gemwood::storage {
 namespace {
 
 constexpr std::string_view kTempPrefix = ".";
 constexpr std::string_view kTempSuffix = ".tmp";
-// Added to a failed read's line: the write skip it causes gets no line of its own.
+// ".NAME.PID-N.tmp": the process id keeps another copy of the game (or a test's child) off
+// this process's names, the count keeps two writes of this process apart.
+constexpr char kTagSeparator = '.';
+constexpr char kTagJoin = '-';
 // A name taken already is someone else's file (or a planted link): a few more names are tried,
 // never that one.
 constexpr int kTemporaryNameTries = 8;
+// Added to a failed read's line: the write skip it causes gets no line of its own.
 constexpr std::string_view kKeptUnread = "; left as it is until it can be read";
 
 // The name as it may appear inside one console line: control bytes would break the line.
@@ -28,6 +38,41 @@ std::string printable(std::string_view name) {
         out += (byte < 0x20 || byte == 0x7f) ? '?' : c;
     }
     return out;
+}
+
+// What stands at a value's name when the open finds no file of ours to read there.
+struct NotAValue {
+    Errno error;
+    std::string_view what;
+};
+constexpr std::array kNotValues{
+    NotAValue{kNotRegularFile, "not a regular file"},
+    // Its file may be anyone's (a private key elsewhere): its bytes would go into the trace
+    // and into recordings, which players share.
+    NotAValue{kSymbolicLink, "a symbolic link, which is never followed"},
+};
+
+// Why the open's error means there is no value at the name, or empty for any other error.
+std::string_view notAValue(Errno error) {
+    for (const NotAValue& row : kNotValues)
+        if (row.error == error) return row.what;
+    return {};
+}
+
+// Closes a listed folder when its listing goes.
+struct CloseDirectory {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// A whole number from 1 as std::to_string writes it: digits, no leading zero.
+bool isTagNumber(std::string_view digits) {
+    return !digits.empty() && digits.front() != '0' && digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Exactly the tag createTemporary writes: "PID-N".
+bool isWriteTag(std::string_view tag) {
+    const auto join = tag.find(kTagJoin);
+    return join != std::string_view::npos && isTagNumber(tag.substr(0, join)) && isTagNumber(tag.substr(join + 1));
 }
 
 std::string errnoText(Errno error) { return std::generic_category().message(error); }
@@ -56,28 +101,31 @@ std::string_view valueNameOfTemporary(std::string_view fileName) {
     if (fileName.size() <= kTempPrefix.size() + kTempSuffix.size() || !fileName.starts_with(kTempPrefix) ||
         !fileName.ends_with(kTempSuffix))
         return {};
-    std::string_view inner = fileName.substr(kTempPrefix.size(), fileName.size() - kTempPrefix.size() - kTempSuffix.size());
-    // Drop the tag ("PID-N") where there is one.
-    if (const auto dot = inner.rfind('.'); dot != std::string_view::npos) {
-        const std::string_view tag = inner.substr(dot + 1);
-        if (!tag.empty() && tag.find_first_not_of("0123456789-") == std::string_view::npos) inner = inner.substr(0, dot);
-    }
-    return isValidValueFileName(inner) ? inner : std::string_view{};
+    const std::string_view inner =
+        fileName.substr(kTempPrefix.size(), fileName.size() - kTempPrefix.size() - kTempSuffix.size());
+    const auto dot = inner.rfind(kTagSeparator);
+    if (dot == std::string_view::npos || !isWriteTag(inner.substr(dot + 1))) return {};
+    const std::string_view name = inner.substr(0, dot);
+    return isValidValueFileName(name) ? name : std::string_view{};
 }
 
 void removeStaleTemporaryFiles(const std::string& directory) {
-    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (dir == nullptr) return;  // the first access of a value will say what is wrong
+    const std::unique_ptr<DIR, CloseDirectory> dir(::opendir(directory.empty() ? "." : directory.c_str()));
+    if (!dir) return;  // the first access of a value will say what is wrong
+    const int dirFd = ::dirfd(dir.get());
     std::vector<std::string> stale;
-    while (const dirent* entry = ::readdir(dir))
-        if (!valueNameOfTemporary(entry->d_name).empty()) stale.emplace_back(entry->d_name);
-    ::closedir(dir);
-    for (const std::string& name : stale) {
-        std::string path = directory.empty() ? std::string(".") : directory;
-        if (path.back() != '/') path += '/';
-        path += name;
-        ::unlink(path.c_str());  // a failure leaves a name no read takes for a value
+    while (const dirent* entry = ::readdir(dir.get())) {
+        // The folder may be shared (a home folder, a synced one): only a name that one of the
+        // game's own values' writes makes is the game's to remove.
+        if (!isOwnValueFile(valueNameOfTemporary(entry->d_name))) continue;
+        // And only a regular file: a write never makes a link or a folder under that name.
+        struct stat info {};
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            stale.emplace_back(entry->d_name);
     }
+    // Through the folder that was listed, whatever its path names by now; a failure leaves a
+    // name no read takes for a value.
+    for (const std::string& name : stale) ::unlinkat(dirFd, name.c_str(), 0);
 }
 
 bool isValidValueFileName(std::string_view name) {
@@ -144,10 +192,10 @@ std::string ValueFiles::readValue(std::string_view name, bool createMissing, std
         notify(event);
         return event.text;
     }
-    if (openError == kNotRegularFile) {
+    if (const std::string_view why = notAValue(openError); !why.empty()) {
         // Left alone, as a damaged file is: it is no value, and replacing it is not our call.
         unreadable_.emplace(name);
-        report(name, "ignored: not a regular file, so not a value; left as it is");
+        report(name, std::string("ignored: ").append(why).append(", so not a value; left as it is"));
         notify(event);
         return event.text;
     }
@@ -199,13 +247,11 @@ void ValueFiles::write(std::string_view name, std::string_view text, std::size_t
 Errno ValueFiles::createTemporary(std::string_view name, std::string& tempName, FileHandle& handle) {
     Errno error = 0;
     for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-        // The process id keeps another copy of the game (or a test's child) off this name, the
-        // count keeps two writes of this process apart.
         tempName = kTempPrefix;
         tempName += name;
-        tempName += '.';
+        tempName += kTagSeparator;
         tempName += std::to_string(::getpid());
-        tempName += '-';
+        tempName += kTagJoin;
         tempName += std::to_string(++writesStarted_);
         tempName += kTempSuffix;
         error = files_.openForWrite(pathOf(tempName), handle);

@@ -34,11 +34,12 @@ struct ValueFileEvent {
 // no NUL, and not starting with '.', which is kept for the temporary files of writes.
 [[nodiscard]] bool isValidValueFileName(std::string_view name);
 
-// The value file a temporary file of a write stands for (".NAME.TAG.tmp", or ".NAME.tmp" from
-// older versions), or empty when `fileName` is no such temporary file.
+// The value file a temporary file of a write stands for (".NAME.PID-N.tmp", exactly as a write
+// names it), or empty when `fileName` is no such temporary file.
 [[nodiscard]] std::string_view valueNameOfTemporary(std::string_view fileName);
 
-// Deletes the temporary files that writes killed midway left in `directory`, and nothing else.
+// Deletes the temporary files that writes of the game's own values (isOwnValueFile) killed
+// midway left in `directory`: regular files under exactly such a name, and nothing else.
 // Only for the process that holds the folder's lock: another's write may be under way.
 void removeStaleTemporaryFiles(const std::string& directory);
 
@@ -63,7 +64,9 @@ public:
     [[nodiscard]] std::string readIfPresent(std::string_view name, std::size_t maxBytes);
 
     // Replaces the file's content with exactly `text` (through ".NAME.PID-N.tmp", a name no
-    // other process shares, then fsync, rename and a directory fsync). On any failure the old content stays and no temporary file is left.
+    // other process shares, then fsync, rename and a directory fsync): whatever stood at the
+    // name (a link too) is replaced, never written through. On any failure the old content
+    // stays and no temporary file is left.
     // A file whose last read failed for any reason but absence is not written at all: the "0"
     // its reader got is no value, and storing what was computed from it could lose a record.
     void write(std::string_view name, std::string_view text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -177,6 +178,19 @@ TEST(Settings, AdvertisingKeysAreReadAndBadValuesKeepTheDefaults) {
     EXPECT_EQ(file.load("interstitial_app_signature = 1234\n").interstitialAppSignature,
               "ffffffffffffffffffffffffffffffffffffffff");
     unsetenv(app::kSignatureEnvVar);
+}
+
+// Settings kept in a folder of dotfiles and linked into place are the player's own: read.
+TEST(Settings, ALinkedSettingsFileIsRead) {
+    TempDir dir, dotfiles;
+    std::ofstream(dotfiles.path() / "gemwood.conf") << "ads = off\n";
+    std::filesystem::create_symlink(dotfiles.path() / "gemwood.conf", dir.path() / "settings.conf");
+    EXPECT_FALSE(app::loadAppConfig(dir.path()).adsOn);
+    // A link to nothing is no settings file: the defaults, without a word.
+    std::filesystem::remove(dotfiles.path() / "gemwood.conf");
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(app::loadAppConfig(dir.path()).adsOn);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(Settings, PlatformTables) {

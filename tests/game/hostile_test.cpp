@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "storage/folder_lock.hpp"
 #include "support/session.hpp"
 
@@ -160,6 +162,67 @@ TEST(Recording, AHeaderBeyondTheGamesOwnIsRefused) {
     }
 }
 
+// A value file that is a link to a private file elsewhere: a recording, which players share,
+// and the trace never carry what it points to, and the link and its file are left as they are.
+TEST(Recording, NeverCopiesAFileAValueLinksTo) {
+    TempDir data, io, elsewhere;
+    const fs::path secret = elsewhere.path() / "id_key";
+    std::ofstream(secret) << "PRIVATE-KEY-BYTES";
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(secret, data.path() / "tilt.data");
+    const fs::path recording = io.path() / "session.rec";
+    const fs::path trace = io.path() / "trace.jsonl";
+    const Session s = runBinary({"--headless", "--no-ads", "--autoplay", "--seed", "5", "--frames", "90", "--data-dir",
+                                 data.path().string(), "--record", recording.string(), "--trace", trace.string()});
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_NE(s.err.find("'tilt.data': ignored: a symbolic link"), std::string::npos) << s.err;
+    const std::string header = io.read("session.rec");
+    EXPECT_EQ(header.find("tilt.data"), std::string::npos) << header;
+    const std::string traced = io.read("trace.jsonl");
+    EXPECT_EQ(traced.find("PRIVATE-KEY-BYTES"), std::string::npos);
+    EXPECT_NE(traced.find(R"("file":"tilt.data","text":"0")"), std::string::npos) << "the link reads as no value";
+    EXPECT_TRUE(fs::is_symlink(data.path() / "tilt.data"));
+    EXPECT_EQ(elsewhere.read("id_key"), "PRIVATE-KEY-BYTES");
+}
+
+// A replay on a folder given to it puts the recording's values there as every value is
+// written: in place of whatever stands at the name, never through a link, never into a FIFO.
+TEST(Replay, PutsTheRecordingsValuesInPlaceOfALinkOrAFifo) {
+    TempDir recorded, io;
+    recorded.write("tilt.data", "4");
+    const fs::path recording = io.path() / "session.rec";
+    record(recorded, recording);
+    io.write("outside.txt", "the player's own words");
+    struct Case {
+        const char* label;
+        void (*plant)(const fs::path& at, const fs::path& outside);
+    };
+    const Case cases[] = {
+        {"a link", [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside, at); }},
+        {"a FIFO", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir replayData;
+        c.plant(replayData.path() / "tilt.data", io.path() / "outside.txt");
+        Running replay({"--replay", recording.string(), "--data-dir", replayData.path().string()});
+        const Session s = replay.wait(60'000);
+        EXPECT_EQ(s.status, 0) << "the replay hung or failed: " << s.err;
+        EXPECT_EQ(io.read("outside.txt"), "the player's own words");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(replayData.path() / "tilt.data")));
+        EXPECT_EQ(replayData.read("tilt.data"), "4");
+    }
+    // Where a value cannot be put (a folder stands at its name), the replay does not start
+    // from other values than the recording's.
+    TempDir replayData;
+    fs::create_directory(replayData.path() / "tilt.data");
+    const Session s = runBinary({"--replay", recording.string(), "--data-dir", replayData.path().string()});
+    EXPECT_EQ(s.status, 1) << s.err;
+    EXPECT_NE(s.err.find("'tilt.data': cannot write"), std::string::npos) << s.err;
+    EXPECT_NE(s.err.find("cannot put the recording's value files in " + replayData.path().string()), std::string::npos)
+        << s.err;
+}
+
 TEST(StopSignals, EndEveryRunCleanly) {
     struct Case {
         const char* label;
@@ -250,6 +313,20 @@ TEST(DataFolder, FollowsTheBaseDirectoryRulesAndElseKeepsRecordsInMemory) {
         }
         EXPECT_GT(readsBack, 0) << "no menu after a game over";
     }
+}
+
+// A data folder shared with other programs (a home folder, a synced folder): the start
+// removes what the game's own killed writes left there, and no other program's file.
+TEST(DataFolder, TheStartRemovesTheGamesOwnLeftoversAndNothingElse) {
+    TempDir data;
+    const std::vector<std::string> others{".bashrc.tmp", ".report.tmp", ".draft.123-4.tmp", ".notes.data.7-1.tmp"};
+    const std::vector<std::string> leftovers{".tilt.data.4242-7.tmp", ".TiMQGcpCZv.data.99-1.tmp"};
+    for (const std::string& name : others) data.write(name, "someone's work");
+    for (const std::string& name : leftovers) data.write(name, "3");
+    const Session s = runBinary({"--headless", "--no-ads", "--frames", "5", "--data-dir", data.path().string()});
+    ASSERT_EQ(s.status, 0) << s.err;
+    for (const std::string& name : others) EXPECT_EQ(data.read(name), "someone's work") << name;
+    for (const std::string& name : leftovers) EXPECT_FALSE(data.exists(name)) << name;
 }
 
 TEST(FileSizeLimit, AWriteItStopsFailsAsOnAFullDisk) {

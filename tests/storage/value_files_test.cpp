@@ -133,16 +133,33 @@ TEST_F(ValueFilesTest, ALinkPlantedAtTheTemporaryNameIsNeverFollowed) {
     EXPECT_EQ(entries().size(), 5u) << "the links are not ours to remove";
 }
 
-TEST(StaleTemporaryFiles, OnlyTheWritesLeftoversAreRemoved) {
+TEST(StaleTemporaryFiles, OnlyTheGamesOwnLeftoversAreRemoved) {
     TempDir temp;
-    const std::vector<std::string> stale{".sound.data.tmp", ".sound.data.4242-7.tmp", ".TiMQGcpCZv.data.1-1.tmp"};
-    const std::set<std::string> kept{"sound.data", "notes.tmp", ".hidden", ".x.tmp.bak", "..tmp", ".tmp"};
+    // Exactly what a killed write of one of the game's values leaves: its name and the tag.
+    const std::vector<std::string> stale{".sound.data.4242-7.tmp", ".TiMQGcpCZv.data.1-1.tmp",
+                                         ".runqueue.data.31337-120.tmp"};
+    // Other programs' files, names the game never writes, and a leftover's name on something
+    // a write never makes.
+    const std::set<std::string> kept{
+        "sound.data",         "notes.tmp",          ".hidden",            ".x.tmp.bak",
+        "..tmp",              ".tmp",               ".bashrc.tmp",        ".report.tmp",
+        ".draft.123-4.tmp",   ".notes.data.12-3.tmp", ".sound.data.tmp",   ".sound.data.12.tmp",
+        ".sound.data.-.tmp",  ".sound.data.1-2-3.tmp", ".sound.data.01-2.tmp", ".sound.data.1--2.tmp",
+        ".sound.data.1-.tmp", ".sound.data.-1.tmp", ".tilt.data.5-5.tmp", ".char.data.6-6.tmp"};
     for (const std::string& name : stale) std::ofstream(temp.data / name) << "9";
     for (const std::string& name : kept) std::ofstream(temp.data / name) << "9";
+    std::ofstream(temp.root / "victim.txt") << "someone's document";
+    fs::remove(temp.data / ".tilt.data.5-5.tmp");
+    fs::create_symlink(temp.root / "victim.txt", temp.data / ".tilt.data.5-5.tmp");
+    fs::remove(temp.data / ".char.data.6-6.tmp");
+    fs::create_directory(temp.data / ".char.data.6-6.tmp");
+
     removeStaleTemporaryFiles(temp.data.string());
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(temp.data)) left.insert(entry.path().filename());
     EXPECT_EQ(left, kept);
+    EXPECT_TRUE(fs::is_symlink(temp.data / ".tilt.data.5-5.tmp"));
+    EXPECT_TRUE(fs::exists(temp.root / "victim.txt"));
 }
 
 TEST_F(ValueFilesTest, TextsAreStoredAndReadByteForByte) {
@@ -359,6 +376,44 @@ TEST_F(ValueFilesTest, AFileThatCouldNotBeReadIsNotOverwrittenUntilItReadsAgain)
     EXPECT_EQ(values_.read("TiMQGcpCZv.data"), "1200");
     values_.write("TiMQGcpCZv.data", "1300");
     EXPECT_EQ(contents("TiMQGcpCZv.data"), "1300");
+}
+
+// A link at a value's name, to a private file outside the folder or to nothing: reading it
+// would hand someone else's bytes to the trace and to shared recordings, and writing through
+// it would change a file the game does not own. It is left as it is, and is no value.
+TEST_F(ValueFilesTest, ALinkInPlaceOfAValueIsNeitherFollowedNorReplaced) {
+    const fs::path secret = temp_.root / "private.key";
+    std::ofstream(secret) << "4";
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(secret, temp_.data / "tilt.data");
+    fs::create_symlink(temp_.root / "nothing-here", temp_.data / "sound.data");
+    fs::create_symlink(secret, temp_.data / "calibration.data");
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(values_.read("tilt.data"), "0");
+    EXPECT_EQ(values_.read("sound.data"), "0");
+    EXPECT_EQ(values_.readIfPresent("calibration.data"), "0");
+    values_.write("tilt.data", "3");
+    values_.write("sound.data", "yes");
+    values_.write("calibration.data", "0.25");
+    const std::string console = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(lineCount(console), 3u) << console;  // a line for each link, none for the skips
+    EXPECT_NE(console.find("'tilt.data': ignored: a symbolic link"), std::string::npos) << console;
+    ASSERT_EQ(events_.size(), 6u);
+    for (const ValueFileEvent& event : events_) {
+        SCOPED_TRACE(event.file);
+        EXPECT_FALSE(event.ok);
+        EXPECT_FALSE(event.created);
+        if (event.kind == ValueFileEventKind::Read) {
+            EXPECT_EQ(event.text, "0");
+        }
+    }
+    for (const char* name : {"tilt.data", "sound.data", "calibration.data"}) EXPECT_TRUE(fs::is_symlink(temp_.data / name)) << name;
+    EXPECT_EQ(entries().size(), 3u);
+    EXPECT_EQ(entries(temp_.root), (std::set<std::string>{"data", "private.key"}));
+    std::ifstream in(secret);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "4");
 }
 
 TEST_F(ValueFilesTest, TheSameProblemIsReportedOnce) {
