@@ -3,6 +3,7 @@
 #include "engine/fonts.hpp"
 #include "engine/letterbox.hpp"
 #include "engine/platform.hpp"
+#include "engine/printable.hpp"
 #include "engine/sdl_handles.hpp"
 #include "engine/string_hash.hpp"
 
@@ -663,7 +664,7 @@ bool Canvas::renderPng(int pixelW, int pixelH, double pixelsPerUnit, const std::
     TexturePtr target(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pixelW, pixelH));
     SDL_Texture* screen = SDL_GetRenderTarget(r);
     if (!target || SDL_SetRenderTarget(r, target.get()) != 0) {
-        std::printf("cannot draw the picture %s: %s\n", file.c_str(), SDL_GetError());
+        std::printf("cannot draw the picture %s: %s\n", printable(file).c_str(), SDL_GetError());
         return false;
     }
     // The drawing scale comes from the output size: for the picture, the one of its scale.
@@ -680,7 +681,7 @@ bool Canvas::renderPng(int pixelW, int pixelH, double pixelsPerUnit, const std::
     impl_->outH = outH;
     SDL_SetRenderTarget(r, screen);
     if (!saved) {
-        std::printf("cannot write the picture %s: %s\n", file.c_str(), SDL_GetError());
+        std::printf("cannot write the picture %s: %s\n", printable(file).c_str(), SDL_GetError());
         return false;
     }
     return true;
@@ -692,7 +693,7 @@ bool Canvas::savePng(const std::string& file) {
     SDL_RenderSetViewport(impl_->renderer, nullptr);  // the whole output, bars and all
     impl_->viewportSet = false;
     if (!saveTargetAsPng(impl_->renderer, impl_->outW, impl_->outH, file)) {
-        std::printf("cannot write screenshot %s: %s\n", file.c_str(), SDL_GetError());
+        std::printf("cannot write screenshot %s: %s\n", printable(file).c_str(), SDL_GetError());
         return false;
     }
     return true;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/line_file.hpp"
+
 namespace engine {
 namespace {
 
@@ -272,12 +274,7 @@ std::vector<ScriptCommand> ScriptReader::finish() {
 
 std::vector<ScriptCommand> parseScript(std::string_view text) {
     ScriptReader reader;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        const std::size_t nl = text.find('\n', pos);
-        reader.addLine(text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos));
-        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
-    }
+    forEachLine(text, [&reader](std::string_view line) { reader.addLine(line); });
     return reader.finish();
 }
 
