@@ -20,7 +20,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <system_error>
 
 #include "app/autoplay.hpp"
@@ -79,7 +78,8 @@ template <typename Reader>
 bool readInputFile(const std::string& file, std::string_view what, std::size_t maxBytes, Reader& reader, int& status) {
     const std::string shown = engine::printable(file);
     try {
-        const engine::LinesRead read = engine::readLines(file, maxBytes, [&reader](std::string_view line) { reader.addLine(line); });
+        const engine::LinesRead read =
+            engine::readLines(file, maxBytes, [&reader](std::string_view line) { reader.addLine(line); });
         if (read.tooLarge) {
             std::fprintf(stderr, "the %.*s %s is larger than %zu MiB\n", static_cast<int>(what.size()), what.data(),
                          shown.c_str(), maxBytes / (1024 * 1024));
@@ -380,7 +380,8 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
             storage::removeStaleTemporaryFiles(documents.string());
         if (session->folderLock->state() == storage::FolderLock::State::Failed)
             std::fprintf(stderr, "gemwood: cannot lock the data directory %s (%s); another copy could use it too\n",
-                         engine::printable(documents.string()).c_str(), std::generic_category().message(session->folderLock->error()).c_str());
+                         engine::printable(documents.string()).c_str(),
+                         std::generic_category().message(session->folderLock->error()).c_str());
     }
     for (const auto& [name, content] : replay.header.files) {
         if (session->inMemory) session->memoryFiles.put((documents / name).string(), content);

@@ -120,6 +120,7 @@ int Engine::finish() {
     if (scenes_) scenes_->shutdown();
     display_->releaseRemoved();
     backend_->commitDocuments();
+    if (const int error = trace_.takeWriteError(); error != 0) failWrite("trace", options_.trace, error);
     return status_;
 }
 
