@@ -1,8 +1,13 @@
 #include "app/ad_networks.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <optional>
+#include <string_view>
+
+#include "engine/printable.hpp"
 
 namespace gemwood::app {
 namespace {
@@ -273,10 +278,16 @@ public:
 
 void AdConsole::say(const char* format, ...) const {
     if (!verbose_) return;
+    // The line carries what the networks and the device report: it is printed escaped.
+    std::array<char, 1024> line{};
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    const int length = std::vsnprintf(line.data(), line.size(), format, args);
     va_end(args);
+    if (length < 0) return;
+    std::string_view text(line.data(), std::min(static_cast<std::size_t>(length), line.size() - 1));
+    if (text.ends_with('\n')) text.remove_suffix(1);
+    std::printf("%s\n", engine::printable(text).c_str());
     std::fflush(stdout);
 }
 

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "engine/device.hpp"
+#include "engine/printable.hpp"
 #include "storage/file_layer.hpp"
 
 namespace gemwood::app {
@@ -73,24 +74,6 @@ constexpr std::array kKeys{
         [](AppConfig& c, std::string_view v) { return parseNumber<std::int64_t>(v, 0, c.interstitialLoadMs); }},
     Key{"interstitial_every", [](AppConfig& c, std::string_view v) { return parseNumber<int>(v, 1, c.interstitialEvery); }},
 };
-
-// A key as it may be shown on a terminal: control bytes and bytes past ASCII as \xNN, so that a
-// file cannot send escape sequences through the console.
-std::string escaped(std::string_view text) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f && c != '\\') {
-            out += c;
-            continue;
-        }
-        out += "\\x";
-        out += kDigits[byte >> 4];
-        out += kDigits[byte & 15];
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -187,7 +170,7 @@ AppConfig loadAppConfig(const std::filesystem::path& dir) {
             const auto* known = std::find_if(kKeys.begin(), kKeys.end(), [&](const Key& k) { return k.name == key; });
             // Only the key is named: a value may be a secret.
             if (known == kKeys.end())
-                std::printf("settings.conf: unknown setting '%s'\n", escaped(key).c_str());
+                std::printf("settings.conf: unknown setting '%s'\n", engine::printable(key).c_str());
             else if (!known->apply(config, value))
                 std::printf("settings.conf: the value of '%.*s' is not valid and is ignored\n",
                             static_cast<int>(key.size()), key.data());

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <sstream>
+#include <utility>
 
+#include "engine/line_file.hpp"
 #include "storage/catalog.hpp"
 #include "storage/file_layer.hpp"
 
@@ -60,51 +62,60 @@ std::string formatRecordingHeader(const RecordingHeader& h) {
     return out.str();
 }
 
-Recording parseRecording(std::string_view text) {
-    Recording r;
-    bool seeded = false;
-    int lineNo = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t nl = text.find('\n', pos);
-        const std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-        pos = nl == std::string_view::npos ? text.size() : nl + 1;
-        ++lineNo;
-        if (line.substr(0, kHeaderMark.size()) != kHeaderMark) continue;
-        const auto f = fields(line.substr(kHeaderMark.size()));
-        if (f.empty()) throw engine::ScriptError(lineNo, "empty header line");
-        auto fail = [&](const std::string& what) { throw engine::ScriptError(lineNo, what); };
-        if (f[0] == "seed" && f.size() == 2) {
-            const auto [end, ec] = std::from_chars(f[1].data(), f[1].data() + f[1].size(), r.header.seed);
-            if (ec != std::errc{} || end != f[1].data() + f[1].size()) fail("bad seed");
-            seeded = true;
-        } else if (f[0] == "model" && f.size() == 2) {
-            if (!fromHexField(f[1], r.header.model, kMaxLabelBytes)) fail("bad model");
-        } else if (f[0] == "platform" && f.size() == 2) {
-            if (!fromHexField(f[1], r.header.platform, kMaxLabelBytes)) fail("bad platform");
-        } else if (f[0] == "simulator" && f.size() == 2 && (f[1] == "0" || f[1] == "1")) {
-            r.header.simulator = f[1] == "1";
-        } else if (f[0] == "ads" && f.size() == 2 && (f[1] == "on" || f[1] == "off")) {
-            r.header.adsOff = f[1] == "off";
-        } else if (f[0] == "file" && f.size() == 3) {
-            // Only the game's own values, each once: a replay writes what the header holds.
-            std::string content;
-            if (!isCatalogued(f[1]) || !fromHexField(f[2], content, kMaxFileBytes)) fail("bad value file");
-            for (const auto& file : r.header.files)
-                if (file.first == f[1]) fail("a value file given twice");
-            r.header.files.emplace_back(std::string(f[1]), std::move(content));
-        } else {
-            fail("unknown header line");
-        }
+void RecordingReader::addLine(std::string_view line) {
+    script_.addLine(line);
+    const int lineNo = ++lineNo_;
+    if (script_.size() > kMaxRecordingInputs)
+        throw engine::ScriptError(lineNo, "the recording holds more than " + std::to_string(kMaxRecordingInputs) +
+                                              " inputs");
+    if (line.substr(0, kHeaderMark.size()) != kHeaderMark) return;
+    const auto f = fields(line.substr(kHeaderMark.size()));
+    if (f.empty()) throw engine::ScriptError(lineNo, "empty header line");
+    auto fail = [&](const std::string& what) { throw engine::ScriptError(lineNo, what); };
+    RecordingHeader& header = recording_.header;
+    if (f[0] == "seed" && f.size() == 2) {
+        const auto [end, ec] = std::from_chars(f[1].data(), f[1].data() + f[1].size(), header.seed);
+        if (ec != std::errc{} || end != f[1].data() + f[1].size()) fail("bad seed");
+        seeded_ = true;
+    } else if (f[0] == "model" && f.size() == 2) {
+        if (!fromHexField(f[1], header.model, kMaxLabelBytes)) fail("bad model");
+    } else if (f[0] == "platform" && f.size() == 2) {
+        if (!fromHexField(f[1], header.platform, kMaxLabelBytes)) fail("bad platform");
+    } else if (f[0] == "simulator" && f.size() == 2 && (f[1] == "0" || f[1] == "1")) {
+        header.simulator = f[1] == "1";
+    } else if (f[0] == "ads" && f.size() == 2 && (f[1] == "on" || f[1] == "off")) {
+        header.adsOff = f[1] == "off";
+    } else if (f[0] == "file" && f.size() == 3) {
+        // Only the game's own values, each once: a replay writes what the header holds.
+        std::string content;
+        if (!isCatalogued(f[1]) || !fromHexField(f[2], content, kMaxFileBytes)) fail("bad value file");
+        for (const auto& file : header.files)
+            if (file.first == f[1]) fail("a value file given twice");
+        header.files.emplace_back(std::string(f[1]), std::move(content));
+    } else {
+        fail("unknown header line");
     }
-    if (!seeded) throw engine::ScriptError(0, "a recording needs a seed");
-    r.commands = engine::parseScript(text);
-    // Recordings are shared: one that could write a dump or a picture could overwrite any file
-    // of the player's. What to write is the replaying command line's choice alone.
-    for (const engine::ScriptCommand& c : r.commands)
+}
+
+Recording RecordingReader::finish() {
+    if (!seeded_) throw engine::ScriptError(0, "a recording needs a seed");
+    recording_.commands = script_.finish();
+    for (const engine::ScriptCommand& c : recording_.commands) {
+        // Recordings are shared: one that could write a dump or a picture could overwrite any
+        // file of the player's. What to write is the replaying command line's choice alone.
         if (c.kind == engine::InputKind::Screenshot || c.kind == engine::InputKind::Dump)
             throw engine::ScriptError(c.line, "a recording holds inputs only, not files to write");
-    return r;
+        // A replay runs flat out: a session of days would hold the machine for days.
+        if (c.timeMs > kMaxRecordingPlayMs)
+            throw engine::ScriptError(c.line, "the recording plays for more than 24 hours of game time");
+    }
+    return std::move(recording_);
+}
+
+Recording parseRecording(std::string_view text) {
+    RecordingReader reader;
+    engine::forEachLine(text, [&reader](std::string_view line) { reader.addLine(line); });
+    return reader.finish();
 }
 
 std::vector<std::pair<std::string, std::string>> snapshotValueFiles(const std::filesystem::path& dir) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -202,7 +203,8 @@ std::uint64_t ScoresClient::runFinished(services::FinishedRun run) {
         const std::filesystem::path file = setup_.runsOut / ("run-" + std::to_string(++runsWritten_) + ".json");
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out << run.record;
-        if (!out) std::fprintf(stderr, "cannot write the run %s\n", file.string().c_str());
+        out.close();
+        if (!out) engine_.failWrite("run", file.string(), errno);
     }
     if (!setup_.available) return 0;
     const std::uint64_t ticket = ++nextTicket_;

@@ -17,13 +17,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <system_error>
 
 #include "app/autoplay.hpp"
 #include "engine/backend.hpp"
+#include "engine/line_file.hpp"
+#include "engine/printable.hpp"
 #include "app/replay.hpp"
 #include "app/rule_tally.hpp"
 #include "app/scores_client.hpp"
@@ -68,6 +70,35 @@ const CLI::Validator kWholeNumber(
         return std::string();
     },
     "NUMBER>=0");
+
+// Reads a script or a recording (`what`) through `reader` a line at a time, the file never
+// held whole. False, with one console line and status 2, where it cannot be read, is larger
+// than `maxBytes` or has a bad line.
+template <typename Reader>
+bool readInputFile(const std::string& file, std::string_view what, std::size_t maxBytes, Reader& reader, int& status) {
+    const std::string shown = engine::printable(file);
+    try {
+        const engine::LinesRead read =
+            engine::readLines(file, maxBytes, [&reader](std::string_view line) { reader.addLine(line); });
+        if (read.tooLarge) {
+            std::fprintf(stderr, "the %.*s %s is larger than %zu MiB\n", static_cast<int>(what.size()), what.data(),
+                         shown.c_str(), maxBytes / (1024 * 1024));
+            status = 2;
+            return false;
+        }
+        if (read.error != 0) {
+            std::fprintf(stderr, "cannot read the %.*s %s (%s)\n", static_cast<int>(what.size()), what.data(),
+                         shown.c_str(), std::generic_category().message(read.error).c_str());
+            status = 2;
+            return false;
+        }
+    } catch (const engine::ScriptError& e) {
+        std::fprintf(stderr, "%s: %s\n", shown.c_str(), engine::printable(e.what()).c_str());
+        status = 2;
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -254,18 +285,12 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
 
     Recording replay;
     if (!replayFile.empty()) {
-        std::ifstream in(replayFile);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!in) {
-            std::fprintf(stderr, "cannot read the recording %s\n", replayFile.c_str());
-            status = 2;
-            return nullptr;
-        }
+        RecordingReader reader;
+        if (!readInputFile(replayFile, "recording", kMaxRecordingBytes, reader, status)) return nullptr;
         try {
-            replay = parseRecording(text.str());
+            replay = reader.finish();
         } catch (const engine::ScriptError& e) {
-            std::fprintf(stderr, "%s: %s\n", replayFile.c_str(), e.what());
+            std::fprintf(stderr, "%s: %s\n", engine::printable(replayFile).c_str(), engine::printable(e.what()).c_str());
             status = 2;
             return nullptr;
         }
@@ -286,21 +311,9 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
     options.trace = traceFile;
     options.fullscreen = fullscreen;
     if (!scriptFile.empty()) {
-        std::ifstream in(scriptFile);
-        if (!in) {
-            std::fprintf(stderr, "cannot read the script %s\n", scriptFile.c_str());
-            status = 2;
-            return nullptr;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        try {
-            options.script = engine::parseScript(text.str());
-        } catch (const engine::ScriptError& e) {
-            std::fprintf(stderr, "%s: %s\n", scriptFile.c_str(), e.what());
-            status = 2;
-            return nullptr;
-        }
+        engine::ScriptReader reader;
+        if (!readInputFile(scriptFile, "script", std::numeric_limits<std::size_t>::max(), reader, status)) return nullptr;
+        options.script = reader.finish();
     }
     if (!replayFile.empty()) options.script = std::move(replay.commands);
     // Console dumps take their place among the script's lines, after those of their moment.
@@ -355,14 +368,14 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
                     "for this session only\n");
     else if (ec)
         std::printf("cannot use the data directory %s: records are kept for this session only\n",
-                    documents.string().c_str());
+                    engine::printable(documents.string()).c_str());
     if (session->inMemory) {
         documents = kMemoryDocuments;
     } else {
         session->folderLock.emplace(documents.string());
         if (session->folderLock->state() == storage::FolderLock::State::Busy) {
             std::fprintf(stderr, "gemwood: the data directory %s is in use by another copy of the game\n",
-                         documents.string().c_str());
+                         engine::printable(documents.string()).c_str());
             status = 1;
             return nullptr;
         }
@@ -371,7 +384,8 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
             storage::removeStaleTemporaryFiles(documents.string());
         if (session->folderLock->state() == storage::FolderLock::State::Failed)
             std::fprintf(stderr, "gemwood: cannot lock the data directory %s (%s); another copy could use it too\n",
-                         documents.string().c_str(), std::generic_category().message(session->folderLock->error()).c_str());
+                         engine::printable(documents.string()).c_str(),
+                         std::generic_category().message(session->folderLock->error()).c_str());
     }
     session->values = std::make_unique<storage::ValueFiles>(
         documents.string(), hooks.files != nullptr ? *hooks.files
@@ -392,9 +406,10 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
                                      session->inMemory ? decltype(RecordingHeader::files){} : snapshotValueFiles(documents)};
         std::ofstream out(recordFile, std::ios::trunc);
         out << formatRecordingHeader(header);
+        out.close();
         if (!out) {
-            std::fprintf(stderr, "cannot write the recording %s\n", recordFile.c_str());
-            status = 2;
+            std::fprintf(stderr, "cannot write the recording %s\n", engine::printable(recordFile).c_str());
+            status = 1;
             return nullptr;
         }
         options.record = recordFile;
@@ -441,7 +456,7 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
                                                               : session->replayPictures},
                         *session->ads, session->config});
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "gemwood: %s\n", e.what());
+        std::fprintf(stderr, "gemwood: %s\n", engine::printable(e.what()).c_str());
         status = 1;
         return nullptr;
     }
@@ -475,7 +490,7 @@ int runGame(int argc, char** argv, const RunHooks& hooks) {
     try {
         status = session->engine->run(session->startup());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "gemwood: %s\n", e.what());
+        std::fprintf(stderr, "gemwood: %s\n", engine::printable(e.what()).c_str());
         return 1;
     }
     if (session->tally) {

@@ -3,6 +3,7 @@
 #include "engine/fonts.hpp"
 #include "engine/letterbox.hpp"
 #include "engine/platform.hpp"
+#include "engine/printable.hpp"
 #include "engine/sdl_handles.hpp"
 #include "engine/string_hash.hpp"
 
@@ -721,7 +722,7 @@ bool Canvas::savePng(const std::string& file) {
     SDL_RenderSetViewport(impl_->renderer, nullptr);  // the whole output, bars and all
     impl_->viewportSet = false;
     if (!saveTargetAsPng(impl_->renderer, impl_->outW, impl_->outH, file)) {
-        std::printf("cannot write screenshot %s: %s\n", file.c_str(), SDL_GetError());
+        std::printf("cannot write screenshot %s: %s\n", printable(file).c_str(), SDL_GetError());
         return false;
     }
     return true;

@@ -1,17 +1,23 @@
 #include "engine/engine.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "engine/printable.hpp"
 
 namespace engine {
 
 Engine::Engine(RunOptions options, Assets assets)
     : options_(std::move(options)), assets_(std::move(assets)), audio_(assets_, trace_) {
     if (!options_.trace.empty() && !trace_.open(options_.trace, kInBrowser ? kTraceLinePrefix : ""))
-        std::fprintf(stderr, "cannot open the trace %s\n", options_.trace.c_str());
+        throw std::runtime_error("cannot open the trace " + options_.trace + " (" +
+                                 std::generic_category().message(errno) + ")");
     if (options_.rulesOnly) options_.headless = true;
     if (options_.rulesOnly) backend_ = makeRulesOnlyBackend();
     else if (options_.headless) backend_ = makeHeadlessBackend(options_.realtime);
@@ -41,7 +47,9 @@ Engine::Engine(RunOptions options, Assets assets)
     app_ = std::make_unique<Context>(*this, kAppOwner, display_->stage());
     if (!options_.record.empty()) {
         recording_ = std::fopen(options_.record.c_str(), "a");
-        if (!recording_) std::fprintf(stderr, "cannot write the recording %s\n", options_.record.c_str());
+        if (!recording_)
+            throw std::runtime_error("cannot write the recording " + options_.record + " (" +
+                                     std::generic_category().message(errno) + ")");
     }
     net_ = options_.network && !options_.rulesOnly ? makeNet() : makeNoNet();
     if (options_.rulesOnly) audio_.useNamesOnly();
@@ -91,6 +99,7 @@ bool Engine::step(const std::function<void(Engine&)>* startup, bool present) {
     audio_.update(now);
     device_->setGameSeconds(now.wholeMs() / 1000);
     runTick(startup, present);
+    if (const int error = trace_.takeWriteError(); error != 0) failWrite("trace", options_.trace, error);
     if (quit_ || device_->quitRequested()) return false;
     if (options_.frames && tick_ >= *options_.frames) return false;
     ++tick_;
@@ -111,6 +120,7 @@ int Engine::finish() {
     if (scenes_) scenes_->shutdown();
     display_->releaseRemoved();
     backend_->commitDocuments();
+    if (const int error = trace_.takeWriteError(); error != 0) failWrite("trace", options_.trace, error);
     return status_;
 }
 
@@ -126,8 +136,23 @@ InputCapture Engine::takeInputCapture() {
 
 void Engine::record(const ScriptCommand& c) {
     if (!recording_) return;
-    std::fputs((formatCommand(c) + "\n").c_str(), recording_);
-    std::fflush(recording_);
+    // A recording cut short would replay as a different session: the run ends instead.
+    if (std::fputs((formatCommand(c) + "\n").c_str(), recording_) < 0 || std::fflush(recording_) != 0) {
+        const int error = errno;
+        std::fclose(recording_);
+        recording_ = nullptr;
+        failWrite("recording", options_.record, error);
+    }
+}
+
+void Engine::failWrite(std::string_view what, const std::string& file, int error) {
+    status_ = 1;
+    quit_ = true;
+    if (writeFailed_) return;
+    writeFailed_ = true;
+    const std::string where = file == "-" || file == kConsoleDump ? "to the standard output" : printable(file);
+    std::fprintf(stderr, "cannot write the %.*s %s (%s)\n", static_cast<int>(what.size()), what.data(), where.c_str(),
+                 std::generic_category().message(error).c_str());
 }
 
 std::string stateHash(const Json& dump) {
@@ -182,14 +207,15 @@ void Engine::runTick(const std::function<void(Engine&)>* startup, bool present) 
     for (const auto& file : pendingDumps_) {
         if (file == kConsoleDump) {
             // One line on the console, where a browser's page can pick it up.
-            const std::string line = dump().dump(-1, ' ', false, Json::error_handler_t::replace);
-            std::printf("%s%s\n", kDumpLinePrefix, line.c_str());
-            std::fflush(stdout);
+            const std::string line = printableJson(dump());
+            if (std::printf("%s%s\n", kDumpLinePrefix, line.c_str()) < 0 || std::fflush(stdout) != 0)
+                failWrite("dump", file, errno);
             continue;
         }
         std::ofstream out(file);
         out << dump().dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
-        if (!out) std::fprintf(stderr, "cannot write the dump %s\n", file.c_str());
+        out.close();
+        if (!out) failWrite("dump", file, errno);
     }
     pendingScreenshots_.clear();
     pendingDumps_.clear();

@@ -133,6 +133,11 @@ public:
     // Drops everything `owner` made (a discarded scene).
     void releaseOwner(Owner owner);
 
+    // Ends the run with status 1 after one console line: the `what` (a recording, a trace, a
+    // dump, a run) of the command line that could not be written to `file` ("-" for the
+    // standard output), and the errno that says why. Only the first failure is reported.
+    void failWrite(std::string_view what, const std::string& file, int error);
+
     // The state dump of this moment.
     Json dump() const;
     bool writeScreenshot(const std::string& file);
@@ -199,6 +204,7 @@ private:
     std::FILE* recording_ = nullptr;
     std::vector<ScriptCommand> pendingChecks_;
     int status_ = 0;
+    bool writeFailed_ = false;
     std::vector<std::string> pendingScreenshots_, pendingDumps_;
     std::int64_t tick_ = 0;
     bool quit_ = false;

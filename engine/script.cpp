@@ -7,6 +7,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/line_file.hpp"
+
 namespace engine {
 namespace {
 
@@ -144,129 +146,136 @@ bool fromHex(std::string_view hex, std::string& out, std::size_t maxBytes) {
 
 bool isKnownKey(std::string_view name) { return std::find(kKeys.begin(), kKeys.end(), name) != kKeys.end(); }
 
-std::vector<ScriptCommand> parseScript(std::string_view text) {
-    std::vector<ScriptCommand> out;
-    std::int64_t lastTime = 0;
-    bool touching = false;             // between a began and its ended
-    std::int64_t touchEndsAt = -1;     // a tap's pending end
-    int lineNo = 0;
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        const std::size_t nl = text.find('\n', pos);
-        std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
-        ++lineNo;
-        if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        // A NUL or another control byte would end or garble a file name on its way to the system.
-        if (std::any_of(line.begin(), line.end(), [](char ch) {
-                const auto byte = static_cast<unsigned char>(ch);
-                return (byte < 0x20 && ch != '\t' && ch != '\r') || byte == 0x7f;
-            }))
-            throw ScriptError(lineNo, "control character in the line");
-        const auto w = words(line);
-        if (w.empty()) continue;
-        if (w.size() < 2) throw ScriptError(lineNo, "expected a time and a command");
+void ScriptReader::addLine(std::string_view line) {
+    const int lineNo = ++lineNo_;
+    if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    // A NUL or another control byte would end or garble a file name on its way to the system.
+    if (std::any_of(line.begin(), line.end(), [](char ch) {
+            const auto byte = static_cast<unsigned char>(ch);
+            return (byte < 0x20 && ch != '\t' && ch != '\r') || byte == 0x7f;
+        }))
+        throw ScriptError(lineNo, "control character in the line");
+    const auto w = words(line);
+    if (w.empty()) return;
+    if (w.size() < 2) throw ScriptError(lineNo, "expected a time and a command");
 
-        ScriptCommand c;
-        c.line = lineNo;
-        c.timeMs = parseTime(w[0], lineNo);
-        if (c.timeMs < lastTime) throw ScriptError(lineNo, "time goes backwards");
-        lastTime = c.timeMs;
-        if (touchEndsAt >= 0 && touchEndsAt <= c.timeMs) {
-            touching = false;
-            touchEndsAt = -1;
-        }
-        const std::string_view cmd = w[1];
-
-        if (cmd == "tilt" || cmd == "sensor") {
-            expectArgs(w, 3, lineNo, "T " + std::string(cmd) + " G");
-            c.kind = cmd == "tilt" ? InputKind::Tilt : InputKind::Sensor;
-            c.gravity = parseNumber(w[2], lineNo, "gravity");
-        } else if (cmd == "stick") {
-            expectArgs(w, 3, lineNo, "T stick A");
-            c.kind = InputKind::Stick;
-            c.gravity = parseNumber(w[2], lineNo, "stick axis");
-        } else if (cmd == "touch") {
-            expectArgs(w, 5, lineNo, "T touch began|moved|ended X Y");
-            c.kind = InputKind::Touch;
-            if (w[2] == "began") c.phase = TouchPhase::Began;
-            else if (w[2] == "moved") c.phase = TouchPhase::Moved;
-            else if (w[2] == "ended") c.phase = TouchPhase::Ended;
-            else throw ScriptError(lineNo, "unknown touch phase '" + std::string(w[2]) + "'");
-            c.x = parseNumber(w[3], lineNo, "x");
-            c.y = parseNumber(w[4], lineNo, "y");
-            if (c.phase == TouchPhase::Began) {
-                if (touching) throw ScriptError(lineNo, "a touch begins while another is down");
-                touching = true;
-            } else {
-                if (!touching) throw ScriptError(lineNo, "no touch is down");
-                if (touchEndsAt >= 0) throw ScriptError(lineNo, "a touch overlaps a tap");
-                if (c.phase == TouchPhase::Ended) touching = false;
-            }
-        } else if (cmd == "tap") {
-            expectArgs(w, 4, lineNo, "T tap X Y");
-            if (touching) throw ScriptError(lineNo, "a tap overlaps another touch");
-            c.kind = InputKind::Touch;
-            c.phase = TouchPhase::Began;
-            c.x = parseNumber(w[2], lineNo, "x");
-            c.y = parseNumber(w[3], lineNo, "y");
-            ScriptCommand end = c;
-            end.phase = TouchPhase::Ended;
-            end.timeMs = halfLater(c.timeMs, kTapMs, lineNo);
-            out.push_back(c);
-            out.push_back(end);
-            touching = true;
-            touchEndsAt = end.timeMs;
-            continue;
-        } else if (cmd == "suspend" || cmd == "resume" || cmd == "exit" || cmd == "quit") {
-            expectArgs(w, 2, lineNo, "T " + std::string(cmd));
-            c.kind = cmd == "suspend" ? InputKind::Suspend
-                   : cmd == "resume"  ? InputKind::Resume
-                   : cmd == "exit"    ? InputKind::Exit
-                                      : InputKind::Quit;
-        } else if (cmd == "key" || cmd == "keydown" || cmd == "keyup") {
-            expectArgs(w, 3, lineNo, "T " + std::string(cmd) + " NAME");
-            if (!isKnownKey(w[2])) throw ScriptError(lineNo, "unknown key '" + std::string(w[2]) + "'");
-            c.key = w[2];
-            c.kind = cmd == "keyup" ? InputKind::KeyUp : InputKind::KeyDown;
-            if (cmd == "key") {
-                ScriptCommand up = c;
-                up.kind = InputKind::KeyUp;
-                up.timeMs = halfLater(c.timeMs, kKeyPressMs, lineNo);
-                out.push_back(c);
-                out.push_back(up);
-                continue;
-            }
-        } else if (cmd == "text" || cmd == "field") {
-            expectArgs(w, 3, lineNo, "T " + std::string(cmd) + " HEX");
-            c.kind = cmd == "text" ? InputKind::Text : InputKind::FieldText;
-            // "-" is a field emptied.
-            if (!(cmd == "field" && w[2] == "-") && !textOfHex(w[2], c.file))
-                throw ScriptError(lineNo, "bad text '" + std::string(w[2]) + "' (hex digits expected)");
-        } else if (cmd == "alert") {
-            expectArgs(w, 3, lineNo, "T alert N");
-            c.kind = InputKind::Alert;
-            c.button = parseButton(w[2], lineNo);
-        } else if (cmd == "check") {
-            expectArgs(w, 3, lineNo, "T check HASH");
-            if (w[2].size() != 16 || w[2].find_first_not_of("0123456789abcdef") != std::string_view::npos)
-                throw ScriptError(lineNo, "bad state hash '" + std::string(w[2]) + "'");
-            c.kind = InputKind::Check;
-            c.file = w[2];
-        } else if (cmd == "screenshot" || cmd == "dump") {
-            expectArgs(w, 3, lineNo, "T " + std::string(cmd) + " FILE");
-            c.kind = cmd == "dump" ? InputKind::Dump : InputKind::Screenshot;
-            c.file = w[2];
-        } else {
-            throw ScriptError(lineNo, "unknown command '" + std::string(cmd) + "'");
-        }
-        out.push_back(c);
+    ScriptCommand c;
+    c.line = lineNo;
+    c.timeMs = parseTime(w[0], lineNo);
+    if (c.timeMs < lastTime_) throw ScriptError(lineNo, "time goes backwards");
+    lastTime_ = c.timeMs;
+    if (touchEndsAt_ >= 0 && touchEndsAt_ <= c.timeMs) {
+        touching_ = false;
+        touchEndsAt_ = -1;
     }
-    // The generated halves (tap ends, key releases) may fall after later lines: keep time order,
-    // file order among equal times.
-    std::stable_sort(out.begin(), out.end(),
-                     [](const ScriptCommand& a, const ScriptCommand& b) { return a.timeMs < b.timeMs; });
-    return out;
+    const std::string_view cmd = w[1];
+
+    if (cmd == "tilt" || cmd == "sensor") {
+        expectArgs(w, 3, lineNo, "T " + std::string(cmd) + " G");
+        c.kind = cmd == "tilt" ? InputKind::Tilt : InputKind::Sensor;
+        c.gravity = parseNumber(w[2], lineNo, "gravity");
+    } else if (cmd == "stick") {
+        expectArgs(w, 3, lineNo, "T stick A");
+        c.kind = InputKind::Stick;
+        c.gravity = parseNumber(w[2], lineNo, "stick axis");
+    } else if (cmd == "touch") {
+        expectArgs(w, 5, lineNo, "T touch began|moved|ended X Y");
+        c.kind = InputKind::Touch;
+        if (w[2] == "began") c.phase = TouchPhase::Began;
+        else if (w[2] == "moved") c.phase = TouchPhase::Moved;
+        else if (w[2] == "ended") c.phase = TouchPhase::Ended;
+        else throw ScriptError(lineNo, "unknown touch phase '" + std::string(w[2]) + "'");
+        c.x = parseNumber(w[3], lineNo, "x");
+        c.y = parseNumber(w[4], lineNo, "y");
+        if (c.phase == TouchPhase::Began) {
+            if (touching_) throw ScriptError(lineNo, "a touch begins while another is down");
+            touching_ = true;
+        } else {
+            if (!touching_) throw ScriptError(lineNo, "no touch is down");
+            if (touchEndsAt_ >= 0) throw ScriptError(lineNo, "a touch overlaps a tap");
+            if (c.phase == TouchPhase::Ended) touching_ = false;
+        }
+    } else if (cmd == "tap") {
+        expectArgs(w, 4, lineNo, "T tap X Y");
+        if (touching_) throw ScriptError(lineNo, "a tap overlaps another touch");
+        c.kind = InputKind::Touch;
+        c.phase = TouchPhase::Began;
+        c.x = parseNumber(w[2], lineNo, "x");
+        c.y = parseNumber(w[3], lineNo, "y");
+        ScriptCommand end = c;
+        end.phase = TouchPhase::Ended;
+        end.timeMs = halfLater(c.timeMs, kTapMs, lineNo);
+        touching_ = true;
+        touchEndsAt_ = end.timeMs;
+        take(std::move(c));
+        secondHalves_.push_back(std::move(end));
+        return;
+    } else if (cmd == "suspend" || cmd == "resume" || cmd == "exit" || cmd == "quit") {
+        expectArgs(w, 2, lineNo, "T " + std::string(cmd));
+        c.kind = cmd == "suspend" ? InputKind::Suspend
+               : cmd == "resume"  ? InputKind::Resume
+               : cmd == "exit"    ? InputKind::Exit
+                                  : InputKind::Quit;
+    } else if (cmd == "key" || cmd == "keydown" || cmd == "keyup") {
+        expectArgs(w, 3, lineNo, "T " + std::string(cmd) + " NAME");
+        if (!isKnownKey(w[2])) throw ScriptError(lineNo, "unknown key '" + std::string(w[2]) + "'");
+        c.key = w[2];
+        c.kind = cmd == "keyup" ? InputKind::KeyUp : InputKind::KeyDown;
+        if (cmd == "key") {
+            ScriptCommand up = c;
+            up.kind = InputKind::KeyUp;
+            up.timeMs = halfLater(c.timeMs, kKeyPressMs, lineNo);
+            take(std::move(c));
+            secondHalves_.push_back(std::move(up));
+            return;
+        }
+    } else if (cmd == "text" || cmd == "field") {
+        expectArgs(w, 3, lineNo, "T " + std::string(cmd) + " HEX");
+        c.kind = cmd == "text" ? InputKind::Text : InputKind::FieldText;
+        // "-" is a field emptied.
+        if (!(cmd == "field" && w[2] == "-") && !textOfHex(w[2], c.file))
+            throw ScriptError(lineNo, "bad text '" + std::string(w[2]) + "' (hex digits expected)");
+    } else if (cmd == "alert") {
+        expectArgs(w, 3, lineNo, "T alert N");
+        c.kind = InputKind::Alert;
+        c.button = parseButton(w[2], lineNo);
+    } else if (cmd == "check") {
+        expectArgs(w, 3, lineNo, "T check HASH");
+        if (w[2].size() != 16 || w[2].find_first_not_of("0123456789abcdef") != std::string_view::npos)
+            throw ScriptError(lineNo, "bad state hash '" + std::string(w[2]) + "'");
+        c.kind = InputKind::Check;
+        c.file = w[2];
+    } else if (cmd == "screenshot" || cmd == "dump") {
+        expectArgs(w, 3, lineNo, "T " + std::string(cmd) + " FILE");
+        c.kind = cmd == "dump" ? InputKind::Dump : InputKind::Screenshot;
+        c.file = w[2];
+    } else {
+        throw ScriptError(lineNo, "unknown command '" + std::string(cmd) + "'");
+    }
+    take(std::move(c));
+}
+
+void ScriptReader::take(ScriptCommand c) {
+    // The generated halves (tap ends, key releases) come 50 ms after their lines, so they fall
+    // due in the order they were made: each goes in before the first line of a later time,
+    // or of the same time that follows it in the file.
+    while (!secondHalves_.empty() && secondHalves_.front().timeMs <= c.timeMs) {
+        commands_.push_back(std::move(secondHalves_.front()));
+        secondHalves_.pop_front();
+    }
+    commands_.push_back(std::move(c));
+}
+
+std::vector<ScriptCommand> ScriptReader::finish() {
+    for (ScriptCommand& half : secondHalves_) commands_.push_back(std::move(half));
+    secondHalves_.clear();
+    return std::move(commands_);
+}
+
+std::vector<ScriptCommand> parseScript(std::string_view text) {
+    ScriptReader reader;
+    forEachLine(text, [&reader](std::string_view line) { reader.addLine(line); });
+    return reader.finish();
 }
 
 }  // namespace engine

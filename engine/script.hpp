@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -52,9 +54,31 @@ bool fromHex(std::string_view hex, std::string& out, std::size_t maxBytes);
 // The script line that gives `c` again (times in whole ms), as a recording writes it.
 std::string formatCommand(const ScriptCommand& c);
 
-// Parses an input script: one command a line, '#' starts a comment, times in ms of game
-// time that never decrease. `tap` and `key` expand to their two halves, kept in time order.
-// Throws ScriptError at the first bad line (control bytes and times past about 31 years too).
+// Reads an input script a line at a time, as it comes from a file: one command a line, '#'
+// starts a comment, times in ms of game time that never decrease. `tap` and `key` expand to
+// their two halves, kept in time order (among equal times, in the order of their lines).
+class ScriptReader {
+public:
+    // The next line, without its line end. Throws ScriptError for a bad one (control bytes
+    // and times past about 31 years too).
+    void addLine(std::string_view line);
+    // How many commands the lines so far have given.
+    std::size_t size() const { return commands_.size() + secondHalves_.size(); }
+    // Every command, in time order; the reader is spent.
+    std::vector<ScriptCommand> finish();
+
+private:
+    void take(ScriptCommand c);
+
+    std::vector<ScriptCommand> commands_;
+    std::deque<ScriptCommand> secondHalves_;  // tap ends and key releases not yet due
+    std::int64_t lastTime_ = 0;
+    bool touching_ = false;          // between a began and its ended
+    std::int64_t touchEndsAt_ = -1;  // a tap's pending end
+    int lineNo_ = 0;
+};
+
+// The whole of a script's text through a ScriptReader. Throws ScriptError at the first bad line.
 std::vector<ScriptCommand> parseScript(std::string_view text);
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/trace.hpp"
 
+#include <cerrno>
+
 #include "engine/time.hpp"
 
 namespace engine {
@@ -32,11 +34,14 @@ void Trace::emit(std::string_view ev, const Json& fields) {
     line["f"] = tick_;
     line["ev"] = ev;
     for (const auto& [key, value] : fields.items()) line[key] = value;
-    const std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
-    std::fputs(prefix_.c_str(), out_);
-    std::fputs(text.c_str(), out_);
-    std::fputc('\n', out_);
-    std::fflush(out_);
+    const std::string text = printableJson(line);
+    if (std::fputs(prefix_.c_str(), out_) < 0 || std::fputs(text.c_str(), out_) < 0 || std::fputc('\n', out_) == EOF ||
+        std::fflush(out_) != 0) {
+        writeError_ = errno;
+        if (ownsFile_) std::fclose(out_);
+        out_ = nullptr;
+        ownsFile_ = false;
+    }
 }
 
 }  // namespace engine

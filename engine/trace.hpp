@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +31,10 @@ public:
     void observe(Observer observer) { observer_ = std::move(observer); }
     bool enabled() const { return out_ != nullptr || observer_ != nullptr; }
 
+    // The errno of the write that failed since the last call, once; 0 when none did. After a
+    // failure the trace writes no more lines (its observer still hears every event).
+    int takeWriteError() { return std::exchange(writeError_, 0); }
+
     // The tick whose time and number stamp the following lines.
     void setTick(std::int64_t tick);
 
@@ -52,6 +57,15 @@ private:
     Observer observer_;
     std::string prefix_;
     std::int64_t tick_ = 0;
+    int writeError_ = 0;
 };
+
+// `json` as text that is safe to print on a terminal: every control character and every
+// letter beyond ASCII is a \u escape (valid UTF-8 reads back the same; invalid is replaced).
+// Any nlohmann JSON type.
+template <typename AnyJson>
+std::string printableJson(const AnyJson& json, int indent = -1) {
+    return json.dump(indent, ' ', true, AnyJson::error_handler_t::replace);
+}
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "engine/printable.hpp"
 #include "server/crypto.hpp"
 #include "server/names.hpp"
 #include "server/replay.hpp"
@@ -218,13 +219,15 @@ HttpReply ScoresApi::handle(const HttpRequest& request) {
         reply = refusalReply(refusal);
     } catch (const DatabaseError& e) {
         const bool lost = e.failure() == Failure::Unavailable || e.failure() == Failure::Retry;
-        std::fprintf(stderr, "gemwood-scores: %s %s: %s\n", request.method.c_str(), request.path.c_str(), e.what());
+        std::fprintf(stderr, "gemwood-scores: %s %s: %s\n", request.method.c_str(), engine::printable(request.path).c_str(),
+                     engine::printable(e.what()).c_str());
         reply = refusalReply(lost ? Refusal{503, "unavailable", "The scores are out of reach for a moment: try again soon.",
                                             kUnavailableRetrySeconds}
                                   : Refusal{500, "server_error", "The server failed on this request.", {}});
     } catch (const std::exception& e) {
         // The operator's to read, never the client's.
-        std::fprintf(stderr, "gemwood-scores: %s %s: %s\n", request.method.c_str(), request.path.c_str(), e.what());
+        std::fprintf(stderr, "gemwood-scores: %s %s: %s\n", request.method.c_str(), engine::printable(request.path).c_str(),
+                     engine::printable(e.what()).c_str());
         reply = refusalReply(Refusal{500, "server_error", "The server failed on this request.", {}});
     }
     reply.player = call.player;

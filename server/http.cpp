@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "engine/trace.hpp"
+
 namespace gemwood::server {
 namespace {
 
@@ -463,7 +465,7 @@ private:
         }
         // What the answer's body held, as sent: nothing for HEAD.
         line["bytes"] = req.method == "HEAD" ? 0 : res.body.empty() ? res.content_length_ : res.body.size();
-        log_.write(line.dump(-1, ' ', false, Json::error_handler_t::replace));
+        log_.write(engine::printableJson(line));
     }
 
     void logTimeout(const ConnectionStream& stream) {

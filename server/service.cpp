@@ -15,6 +15,8 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/printable.hpp"
+#include "engine/trace.hpp"
 #include "server/api.hpp"
 #include "server/crypto.hpp"
 #include "server/replay.hpp"
@@ -145,7 +147,7 @@ int serve(const ServeOptions& o) {
             try {
                 store.forgetOldRequestCounts(nowMs());
             } catch (const DatabaseError& e) {
-                std::fprintf(stderr, "gemwood-scores: %s\n", e.what());
+                std::fprintf(stderr, "gemwood-scores: %s\n", engine::printable(e.what()).c_str());
             }
         }
     });
@@ -168,7 +170,7 @@ int replay(const ReplayOptions& o) {
     try {
         record = game::parseRunRecord(run->record);
     } catch (const game::RunRecordError& e) {
-        std::fprintf(stderr, "gemwood-scores: the run's record does not read: %s\n", e.what());
+        std::fprintf(stderr, "gemwood-scores: the run's record does not read: %s\n", engine::printable(e.what()).c_str());
         return 1;
     }
     const OwnOutput out;
@@ -188,7 +190,7 @@ int replay(const ReplayOptions& o) {
              {"cpu_seconds", replayed.cpuSeconds},
              {"confirms", confirms(replayed, record)}};
     if (!o.trace.empty()) answer["trace"] = o.trace;
-    std::fprintf(out.get(), "%s\n", answer.dump(2).c_str());
+    std::fprintf(out.get(), "%s\n", engine::printableJson(answer, 2).c_str());
     return 0;
 }
 
@@ -197,7 +199,9 @@ int listRejected(const std::string& database, std::int64_t limit) {
     migrate(db);
     ScoreStore store(db);
     for (const RejectedRun& r : store.latestRejected(limit))
-        std::printf("%s\n", Json{{"run", r.id}, {"player", r.player}, {"reason", r.reason}, {"received_ms", r.received}}.dump().c_str());
+        std::printf("%s\n", engine::printableJson(Json{{"run", r.id}, {"player", r.player}, {"reason", r.reason},
+                                                      {"received_ms", r.received}})
+                                 .c_str());
     return 0;
 }
 
@@ -257,7 +261,7 @@ int runScoresService(int argc, char** argv) {
         if (rejectedCommand->parsed()) return listRejected(rejectedDatabase, rejectedLimit);
         return serve(serveOptions);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "gemwood-scores: %s\n", e.what());
+        std::fprintf(stderr, "gemwood-scores: %s\n", engine::printable(e.what()).c_str());
         return 1;
     }
 }

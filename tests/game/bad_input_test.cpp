@@ -162,6 +162,52 @@ TEST(BadSettingsFile, AnUnknownKeyIsShownEscaped) {
     EXPECT_EQ(s.out.find('\x1b'), std::string::npos);
 }
 
+// Text from outside the game reaches the console with its control bytes escaped, wherever it
+// is printed: an escape sequence (ESC, or the one-byte CSI, raw or as UTF-8) never gets
+// through to the terminal.
+TEST(OutsideText, ReachesTheConsoleWithItsControlBytesEscaped) {
+    TempDir io, data;
+    const std::string hostile = "\x1b]0;owned\x07\xc2\x9b" "2J";
+    const std::string shown = "\\x1b]0;owned\\x07\\xc2\\x9b2J";
+    std::string hex;
+    for (const unsigned char c : hostile) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 15];
+    }
+    io.write("labels.rec", "#! seed 1\n#! platform " + hex + "\n#! model " + hex + "\n100 quit\n");
+    // A script line with a C0 control byte is refused as such; the C1 ones pass to the message.
+    io.write("bad.script", "10 \xc2\x9b" "2J\x9b\n");
+    io.write(hostile, "not a folder");
+    data.write("tilt.data", hostile);
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"a recording's platform in an advertising network's message",
+         {"--replay", (io.path() / "labels.rec").string(), "--verbose"}, "for the platform " + shown + ";"},
+        {"a recording's file name", {"--replay", (io.path() / (hostile + ".rec")).string()}, shown + ".rec"},
+        {"a script's line", {"--headless", "--script", (io.path() / "bad.script").string()}, "'\\xc2\\x9b2J\\x9b'"},
+        {"a data folder's name",
+         {"--headless", "--no-ads", "--frames", "3", "--data-dir", (io.path() / hostile / "gemwood").string()},
+         shown + "/gemwood"},
+        {"a trace's file name",
+         {"--headless", "--no-ads", "--frames", "3", "--trace", (io.path() / hostile / "trace").string()}, shown + "/trace"},
+        {"a value file's text in the trace",
+         {"--headless", "--no-ads", "--frames", "3", "--data-dir", data.path().string(), "--trace", "-"},
+         "\"text\":\"\\u001b]0;owned\\u0007\\u009b2J\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Session s = runBinary(c.args);
+        const std::string console = s.out + s.err;
+        EXPECT_NE(console.find(c.says), std::string::npos) << console;
+        for (const char raw : {'\x1b', '\x07', '\x9b'}) EXPECT_EQ(console.find(raw), std::string::npos) << console;
+    }
+}
+
 TEST(BadSettingsFile, AnEndlessOrHugeFileIsIgnoredAfterASmallRead) {
     TempDir data, config;
     fs::create_directory(config.path() / "gemwood");

@@ -223,6 +223,92 @@ TEST(Replay, PutsTheRecordingsValuesInPlaceOfALinkOrAFifo) {
         << s.err;
 }
 
+TEST(Replay, ARecordingTooLargeOrTooLongIsRefusedBeforeAnythingRuns) {
+    TempDir io;
+    constexpr std::size_t kMiB = 1024 * 1024;
+    const std::string seed = "#! seed 1\n";
+    // A recording of exactly `bytes`, padded with comment lines before its closing `ending`.
+    const auto padded = [&](std::size_t bytes, const std::string& ending) {
+        std::string text = seed;
+        const std::string comment = "# " + std::string(61, '.') + "\n";
+        while (text.size() + comment.size() + ending.size() <= bytes) text += comment;
+        text += std::string(bytes - text.size() - ending.size() - 1, '#') + "\n";
+        return text + ending;
+    };
+    std::string manyInputs = seed;
+    for (int i = 0; i < 1'000'001; ++i) manyInputs += "0 exit\n";
+    struct Case {
+        const char* label;
+        std::string text;
+        int status;
+        const char* says;  // on the console, for a refusal
+    };
+    const Case cases[] = {
+        {"16 MiB", padded(16 * kMiB, "100 quit\n"), 0, ""},
+        {"a byte over 16 MiB", padded(16 * kMiB + 1, "100 quit\n"), 2, "is larger than 16 MiB"},
+        {"a quit in 31 years", seed + "999999999999 quit\n", 2, "more than 24 hours"},
+        {"a quit a moment after 24 hours", seed + "86400001 quit\n", 2, "more than 24 hours"},
+        {"a tap that ends after 24 hours", seed + "86399990 tap 240 160\n86399990 quit\n", 2, "more than 24 hours"},
+        {"a million inputs and one", manyInputs + "1 quit\n", 2, "more than 1000000 inputs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        io.write("session.rec", c.text);
+        TempDir replayData;
+        Running replay({"--replay", (io.path() / "session.rec").string(), "--data-dir", replayData.path().string()});
+        const Session s = replay.wait(60'000);
+        EXPECT_EQ(s.status, c.status) << "still running (-1): " << s.err;
+        if (c.status == 0 || s.status != c.status) continue;
+        EXPECT_NE(s.err.find(c.says), std::string::npos) << s.err;
+        EXPECT_EQ(std::count(s.err.begin(), s.err.end(), '\n'), 1) << "one line: " << s.err;
+        EXPECT_TRUE(replayData.files().empty()) << "it ran";
+        EXPECT_EQ(s.out.find("building the main menu"), std::string::npos);
+    }
+}
+
+// What a session writes for its command line (a recording, a trace, dumps, run records) onto
+// a disk that cannot take it: the run ends with status 1 and one line that names the file.
+TEST(HarnessOutput, AWriteThatFailsEndsTheRunWithOneLine) {
+    TempDir io;
+    const std::string game = GEMWOOD_BINARY;
+    const std::string run = " --headless --no-ads --autoplay-focused --seed 5 --frames 6000";
+    const std::string recording = (io.path() / "session.rec").string();
+    const std::string script = (io.path() / "dump.script").string();
+    io.write("dump.script", "100 dump /dev/full\n200 quit\n");
+    fs::create_directory(io.path() / "runs");
+    fs::create_symlink("/dev/full", io.path() / "runs" / "run-1.json");
+    struct Case {
+        const char* label;
+        std::string command;  // for sh -c
+        const char* says;
+    };
+    const Case cases[] = {
+        // The file-size limit (512-byte blocks in sh) lets the header through, not the run.
+        {"a recording cut by the file-size limit",
+         "ulimit -f 4; exec '" + game + "'" + run + " --record '" + recording + "'", "cannot write the recording"},
+        {"a recording on a full disk", "exec '" + game + "'" + run + " --record /dev/full", "cannot write the recording"},
+        {"a trace on a full disk", "exec '" + game + "'" + run + " --trace /dev/full", "cannot write the trace"},
+        {"a trace on a full standard output", "exec '" + game + "'" + run + " --trace - > /dev/full",
+         "cannot write the trace"},
+        {"a console dump on a full standard output", "exec '" + game + "'" + run + " --dump-at 100 > /dev/full",
+         "cannot write the dump"},
+        {"a script's dump on a full disk", "exec '" + game + "' --headless --no-ads --script '" + script + "'",
+         "cannot write the dump"},
+        {"a run's record on a full disk",
+         "exec '" + game + "'" + run + " --runs-out '" + (io.path() / "runs").string() + "'", "cannot write the run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir data;
+        const Session s = runProgram("/bin/sh", {"-c", c.command + " --data-dir '" + data.path().string() + "'"});
+        EXPECT_EQ(s.status, 1) << s.err;
+        EXPECT_NE(s.err.find(c.says), std::string::npos) << s.err;
+        std::size_t lines = 0;
+        for (std::size_t at = s.err.find(c.says); at != std::string::npos; at = s.err.find(c.says, at + 1)) ++lines;
+        EXPECT_EQ(lines, 1u) << s.err;
+    }
+}
+
 TEST(StopSignals, EndEveryRunCleanly) {
     struct Case {
         const char* label;
