@@ -394,7 +394,7 @@ std::unique_ptr<Session> prepareSession(int argc, char** argv, const RunHooks& h
     // A replay that starts from other values than the recording's would not play as recorded.
     if (!restoreValueFiles(*session->values, replay.header)) {
         std::fprintf(stderr, "gemwood: cannot put the recording's value files in %s, so the replay cannot play as recorded\n",
-                     documents.string().c_str());
+                     engine::printable(documents.string()).c_str());
         status = 1;
         return nullptr;
     }

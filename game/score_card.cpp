@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "engine/printable.hpp"
 #include "game/game.hpp"
 #include "storage/new_file.hpp"
 
@@ -103,7 +104,8 @@ void shareRun(Game& game) {
         saved = storage::saveAsNewFile(game.services.pictures, folder, "gemwood-score-" + std::to_string(game.score()),
                                        ".png", *png);
         if (saved.error != 0)
-            std::fprintf(stderr, "gemwood: cannot save the score card %s (%.*s): %s\n", saved.path.c_str(),
+            std::fprintf(stderr, "gemwood: cannot save the score card %s (%.*s): %s\n",
+                         engine::printable(saved.path).c_str(),
                          static_cast<int>(saved.failedStep.size()), saved.failedStep.data(),
                          std::generic_category().message(saved.error).c_str());
     }
