@@ -98,7 +98,8 @@ namespace {
 void showUnsaved(Game& game, std::string_view reason) {
     Results& r = game.results;
     std::string line;
-    if (!reason.empty()) line = std::string(r.bestUnsaved ? "Your best score" : "Your records") + " could not be saved: " + std::string(reason);
+    if (!reason.empty())
+        line = std::string(r.bestUnsaved ? "Your best score" : "Your records") + " could not be saved: " + std::string(reason);
     if (line == r.unsavedShown) return;
     r.unsavedShown = line;
     if (!r.unsavedPlate.valid()) {

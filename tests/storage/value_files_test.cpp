@@ -254,7 +254,9 @@ TEST_P(FailedWriteTest, KeepsOldContentRemovesTemporaryAndReportsOnce) {
     const WriteFailure failure = values_.write("TiMQGcpCZv.data", "3400");
     const std::string console = ::testing::internal::GetCapturedStderr();
     // What the player is told: room, leave, or the disk's own error.
-    EXPECT_EQ(failure, error == ENOSPC ? WriteFailure::DiskFull : error == EACCES ? WriteFailure::NotAllowed : WriteFailure::Other);
+    EXPECT_EQ(failure, error == ENOSPC   ? WriteFailure::DiskFull
+                       : error == EACCES ? WriteFailure::NotAllowed
+                                         : WriteFailure::Other);
 
     EXPECT_EQ(contents("TiMQGcpCZv.data"), "1200");
     EXPECT_EQ(entries(), std::set<std::string>{"TiMQGcpCZv.data"});
