@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/device.hpp"
 #include "engine/display.hpp"
 #include "engine/time.hpp"
 
@@ -49,6 +50,11 @@ public:
     virtual void openUrl(const std::string& url) = 0;
     // Makes the documents directory's writes last; a desktop's files already do.
     virtual void commitDocuments() {}
+    // How the last of those went (a desktop's writes say so themselves: always Kept).
+    virtual DocumentsState documentsState() const { return DocumentsState::Kept; }
+    // Asks for the documents to be kept for good where the platform may clear them to make
+    // room (a browser); once is enough, later calls do nothing.
+    virtual void askToKeepDocuments() {}
     // The colour around the picture where the page draws the bars itself (a browser); a
     // window's canvas draws its own.
     virtual void setBackdrop(Color) {}

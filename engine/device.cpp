@@ -62,4 +62,8 @@ void Device::share(const std::string& file, const std::string& text) { backend_.
 
 bool Device::awaitsTilt() const { return backend_.awaitsTilt(); }
 
+DocumentsState Device::documentsState() const { return backend_.documentsState(); }
+
+void Device::askToKeepDocuments() { backend_.askToKeepDocuments(); }
+
 }  // namespace engine

@@ -21,6 +21,11 @@ class Canvas;
 // option, is refused. The help page's links and the rating prompt's store page both go by it.
 bool opensInBrowser(std::string_view url);
 
+// Where the documents directory's writes stand on a platform that makes them last after the
+// tick (a browser copies them to its own storage): all kept, a copy under way, or the last
+// copy refused for want of room or for another reason (tried again later).
+enum class DocumentsState { Kept, Saving, Full, Refused };
+
 struct DeviceInfo {
     std::string model = "Desktop";
     bool simulator = false;           // a desktop build counts as a device
@@ -75,6 +80,10 @@ public:
     void noteDocumentWrite() { documentsWritten_ = true; }
     // True once after writes were noted.
     bool takeDocumentWrites() { return std::exchange(documentsWritten_, false); }
+    // Whether the documents' writes have lasted (Backend::documentsState).
+    DocumentsState documentsState() const;
+    // Asks the platform to keep the documents for good (Backend::askToKeepDocuments).
+    void askToKeepDocuments();
 
     Random& random() { return random_; }
     // The launch seed plus whole seconds of game time since launch: what the game seeds

@@ -215,6 +215,9 @@ void hideMenuAndResults(Game& game) {
         r.highComboText.hide();
         r.finalScoreText.hide();
         r.highScoreMarker.hide();
+        r.unsavedPlate.hide();
+        r.unsavedShown.clear();
+        r.followsKept = false;
         dropAway(game, r.tryAgainButton, false, true);
     }
     if (m.playNowButton.valid()) dropAway(game, m.playNowButton, true, false);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/game.hpp"
+#include "game/hud.hpp"
 #include "game/run.hpp"
 #include "storage/catalog.hpp"
 #include "storage/records.hpp"
@@ -18,6 +19,40 @@ using engine::RefPoint;
 
 constexpr engine::Color kComboTextColor{220, 220, 220, 255};
 constexpr engine::Color kFinalScoreColor{255, 255, 255, 255};
+// The line that says the records could not be kept: a red ribbon under the score's banner.
+constexpr engine::Color kUnsavedFace{150, 36, 28, 240};
+constexpr engine::Color kUnsavedWriting{255, 241, 222, 255};
+constexpr double kUnsavedW = 300, kUnsavedH = 17, kUnsavedY = 135;  // between the banner and SCORES, SHARE
+
+// Why the records are not on the disk, in the player's words.
+struct UnsavedReason {
+    storage::WriteFailure failure;
+    std::string_view words;
+};
+constexpr std::array kUnsavedReasons{
+    UnsavedReason{storage::WriteFailure::DiskFull, "the disk is full"},
+    UnsavedReason{storage::WriteFailure::ReadOnly, "the disk is read-only"},
+    UnsavedReason{storage::WriteFailure::NotAllowed, "the file may not be written"},
+    UnsavedReason{storage::WriteFailure::InTheWay, "another file is in the way"},
+    UnsavedReason{storage::WriteFailure::Unreadable, "its file could not be read"},
+    UnsavedReason{storage::WriteFailure::Other, "the disk refused it"},
+};
+// A browser keeps the files later, at the end of the tick; how that went, in the same words.
+struct KeptReason {
+    engine::DocumentsState state;
+    std::string_view words;  // empty: nothing to say
+};
+constexpr std::array kKeptReasons{
+    KeptReason{engine::DocumentsState::Kept, ""},
+    KeptReason{engine::DocumentsState::Full, "the browser's storage is full"},
+    KeptReason{engine::DocumentsState::Refused, "the browser would not keep it"},
+};
+
+std::string_view wordsFor(storage::WriteFailure failure) {
+    for (const UnsavedReason& row : kUnsavedReasons)
+        if (row.failure == failure) return row.words;
+    return {};
+}
 
 void onTryAgain(Game& game, ImageButton button) {
     if (!button.isActive()) return;
@@ -59,6 +94,39 @@ void preloadResultsArt(Game& game) {
 
 namespace {
 
+// Shows `reason` as the results' line about the records, or hides the line for none.
+void showUnsaved(Game& game, std::string_view reason) {
+    Results& r = game.results;
+    std::string line;
+    if (!reason.empty())
+        line = std::string(r.bestUnsaved ? "Your best score" : "Your records") + " could not be saved: " + std::string(reason);
+    if (line == r.unsavedShown) return;
+    r.unsavedShown = line;
+    if (!r.unsavedPlate.valid()) {
+        // Made the first time it has something to say: a scene whose records are kept has no such line.
+        auto& d = game.ctx.display();
+        r.unsavedPlate = named(d.newGroup(game.group), "unsavedRecords");
+        d.newRoundedRect(r.unsavedPlate, 240 - kUnsavedW / 2, kUnsavedY - kUnsavedH / 2, kUnsavedW, kUnsavedH, kUnsavedH / 2,
+                         kUnsavedFace);
+        r.unsavedText = named(halfScaleText(game.ctx, r.unsavedPlate, "", 18, kUnsavedWriting), "unsavedRecordsText");
+        r.unsavedText.setPosition(240, kUnsavedY);
+    }
+    r.unsavedText.setText(line);
+    r.unsavedPlate.setVisible(!line.empty());
+    if (!line.empty()) r.unsavedPlate.toFront();
+    game.ctx.trace().emit("records_unsaved", engine::Json{{"text", line}});
+}
+
+// Once a frame while a run's results show: a failed write says so at once; a browser's copy
+// of the files may fail later, or be made good by a later try.
+void followKeptRecords(Game& game) {
+    Results& r = game.results;
+    if (!r.followsKept || game.daily || r.unsaved != storage::WriteFailure::None) return;
+    const engine::DocumentsState state = game.ctx.device().documentsState();
+    for (const KeptReason& row : kKeptReasons)
+        if (row.state == state) showUnsaved(game, row.words);  // while it is saving, the line stays as it is
+}
+
 void buildResults(Game& game) {
     Results& r = game.results;
     auto& d = game.ctx.display();
@@ -85,6 +153,8 @@ void buildResults(Game& game) {
         r.finalScoreText.setPosition(240, 93);
         r.finalScoreText.hide();
         r.tryAgainButton = game.newButton("tryagain.png", "tryagain-over.png", 155, 59, "tryAgainButton", 240, 600, onTryAgain);
+        // A browser learns how its copy went ticks after the writes; the line follows it.
+        game.ctx.addFrameListener("recordsKept", [&game] { followKeptRecords(game); });
     }
     // The leaderboard button of the menu serves the results too, above the shade.
     game.menu.openfeintButton.node().toFront();
@@ -108,6 +178,8 @@ void showResults(Game& game, std::string_view announcement) {
     const std::int64_t score = game.score();
     writeRecords(game);
     if (r.newBest) fadeIn(game, r.highScoreMarker, 2000);
+    if (r.unsaved != storage::WriteFailure::None) showUnsaved(game, wordsFor(r.unsaved));
+    r.followsKept = true;
     game.publish(ResultsEvent{score, game.settings.bestScore, game.run.runGems, game.settings.lifeGems,
                               game.run.runBestCombo, announcement});
 
@@ -145,6 +217,8 @@ void writeRecords(Game& game) {
     Results& r = game.results;
     if (r.recordsWritten) return;
     r.recordsWritten = true;
+    r.unsaved = storage::WriteFailure::None;
+    r.bestUnsaved = false;
     // A daily run plays with everyone's settings, not the player's: its records are the
     // world's board alone.
     if (game.daily) {
@@ -155,23 +229,34 @@ void writeRecords(Game& game) {
     auto& values = game.services.values;
     const storage::RecordFiles& files = *s.difficulty->records;
     const std::int64_t score = game.score();
+    // The first failure is the one the player is told of; the console has every one.
+    auto write = [&r, &values](std::string_view file, const std::string& text) {
+        const storage::WriteFailure failure = values.write(file, text);
+        if (r.unsaved == storage::WriteFailure::None) r.unsaved = failure;
+        return failure;
+    };
     // The new values are in the settings before the files are written, so a run started
     // with try again compares against them.
     r.newBest = s.bestScore < score;
     if (r.newBest) {
         s.bestScore = score;
-        values.write(files.bestScore, storage::formatRecord(s.bestScore));
+        r.bestUnsaved = write(files.bestScore, storage::formatRecord(s.bestScore)) != storage::WriteFailure::None;
+        // A record worth keeping: where the platform may clear the files (a browser short of
+        // room), it is asked to keep them.
+        game.ctx.device().askToKeepDocuments();
     }
     s.lifeGems += game.run.runGems;
-    values.write(files.lifeGems, storage::formatRecord(s.lifeGems));
+    write(files.lifeGems, storage::formatRecord(s.lifeGems));
     if (s.highCombo < game.run.runBestCombo) {
         s.highCombo = game.run.runBestCombo;
-        values.write(files.highCombo, storage::formatRecord(s.highCombo));
+        write(files.highCombo, storage::formatRecord(s.highCombo));
     }
-    values.write(files.unlockedItems, storage::formatRecord(s.unlockedItems));
+    write(files.unlockedItems, storage::formatRecord(s.unlockedItems));
     const RunSummary run{score, game.run.playedMs(), game.run.checkpointsReached, game.run.endedBy};
     addRun(game.stats.of(s.easyRecords()), run);
-    values.write(storage::kStatsFile, formatStats(game.stats));
+    write(storage::kStatsFile, formatStats(game.stats));
+    // A browser copies them all at once later: what it says of them is about the best too.
+    if (r.unsaved == storage::WriteFailure::None) r.bestUnsaved = r.newBest;
 }
 
 void gameOver(Game& game) {

@@ -1,9 +1,11 @@
 #pragma once
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "engine/display.hpp"
 #include "engine/widgets.hpp"
+#include "storage/value_files.hpp"
 
 namespace gemwood::game {
 
@@ -18,6 +20,15 @@ struct Results {
     engine::ImageButton tryAgainButton, facebookButton, menuButton;
     bool recordsWritten = false;  // this run's records are in the value files
     bool newBest = false;
+    // The line under the score that says the records could not be kept, and what it says
+    // (empty while it is hidden).
+    engine::Node unsavedPlate, unsavedText;
+    std::string unsavedShown;
+    bool followsKept = false;  // the line follows a browser's later copy while the results show
+    // What kept this run's records off the disk (None: the writes went through), and whether
+    // the best score was among them.
+    storage::WriteFailure unsaved = storage::WriteFailure::None;
+    bool bestUnsaved = false;
 };
 
 // Decodes the results' art with the scene, so that a game over decodes no more than the

@@ -77,6 +77,19 @@ bool isWriteTag(std::string_view tag) {
 
 std::string errnoText(Errno error) { return std::generic_category().message(error); }
 
+struct WriteErrnoRow {
+    Errno error;
+    WriteFailure failure;
+};
+// A file-size limit (EFBIG) keeps a write out just as a full disk does.
+constexpr std::array kWriteErrnos{
+    WriteErrnoRow{ENOSPC, WriteFailure::DiskFull},   WriteErrnoRow{EDQUOT, WriteFailure::DiskFull},
+    WriteErrnoRow{EFBIG, WriteFailure::DiskFull},    WriteErrnoRow{EROFS, WriteFailure::ReadOnly},
+    WriteErrnoRow{EACCES, WriteFailure::NotAllowed}, WriteErrnoRow{EPERM, WriteFailure::NotAllowed},
+    WriteErrnoRow{EISDIR, WriteFailure::InTheWay},   WriteErrnoRow{ENOTDIR, WriteFailure::InTheWay},
+    WriteErrnoRow{EEXIST, WriteFailure::InTheWay},   WriteErrnoRow{ELOOP, WriteFailure::InTheWay},
+};
+
 std::string consoleLine(std::string_view name, std::string_view message) {
     std::string line = "gemwood: value file '";
     line += printable(name);
@@ -126,6 +139,13 @@ void removeStaleTemporaryFiles(const std::string& directory) {
     // Through the folder that was listed, whatever its path names by now; a failure leaves a
     // name no read takes for a value.
     for (const std::string& name : stale) ::unlinkat(dirFd, name.c_str(), 0);
+}
+
+WriteFailure writeFailureOf(Errno error) {
+    if (error == 0) return WriteFailure::None;
+    for (const WriteErrnoRow& row : kWriteErrnos)
+        if (row.error == error) return row.failure;
+    return WriteFailure::Other;
 }
 
 bool isValidValueFileName(std::string_view name) {
@@ -184,7 +204,7 @@ std::string ValueFiles::readValue(std::string_view name, bool createMissing, std
     if (openError == ENOENT) {
         // Only a file that is really absent gets its default; store() reports its own failure.
         if (createMissing) {
-            event.created = store(name, kDefaultValue, kMaxValueFileBytes);
+            event.created = store(name, kDefaultValue, kMaxValueFileBytes) == WriteFailure::None;
             event.ok = event.created;
         } else {
             event.ok = true;  // absent is this value's own state: never set
@@ -231,17 +251,21 @@ std::string ValueFiles::readValue(std::string_view name, bool createMissing, std
     return event.text;
 }
 
-void ValueFiles::write(std::string_view name, std::string_view text) { write(name, text, kMaxValueFileBytes); }
+WriteFailure ValueFiles::write(std::string_view name, std::string_view text) { return write(name, text, kMaxValueFileBytes); }
 
-void ValueFiles::write(std::string_view name, std::string_view text, std::size_t maxBytes) {
+WriteFailure ValueFiles::write(std::string_view name, std::string_view text, std::size_t maxBytes) {
     ValueFileEvent event{ValueFileEventKind::Write, std::string(name), std::string(text), false,
                          false};
+    WriteFailure failure = WriteFailure::Unreadable;  // skipped: the failed read has said so in its line
     if (!isValidValueFileName(name)) {
         report(name, "refused to write: not a plain file name");
+        failure = WriteFailure::Other;
     } else if (unreadable_.find(name) == unreadable_.end()) {
-        event.ok = store(name, text, maxBytes);
-    }  // else skipped: the failed read has said so in its line
+        failure = store(name, text, maxBytes);
+        event.ok = failure == WriteFailure::None;
+    }
     notify(event);
+    return failure;
 }
 
 Errno ValueFiles::createTemporary(std::string_view name, std::string& tempName, FileHandle& handle) {
@@ -260,18 +284,18 @@ Errno ValueFiles::createTemporary(std::string_view name, std::string& tempName, 
     return error;
 }
 
-bool ValueFiles::store(std::string_view name, std::string_view text, std::size_t maxBytes) {
+WriteFailure ValueFiles::store(std::string_view name, std::string_view text, std::size_t maxBytes) {
     if (text.size() > maxBytes) {
         // It could never be read back as a value, so keep the old one instead.
         report(name, "cannot write: " + std::to_string(text.size()) + " bytes is more than a value may hold");
-        return false;
+        return WriteFailure::Other;
     }
 
     const std::string target = pathOf(name);
     // rename() would replace a file we may not write, so honour its permissions first.
     if (const Errno error = files_.checkWritable(target); error != 0 && error != ENOENT) {
         report(name, stepFailure("cannot write", "access", error));
-        return false;
+        return writeFailureOf(error);
     }
 
     std::string_view failedStep;
@@ -305,14 +329,14 @@ bool ValueFiles::store(std::string_view name, std::string_view text, std::size_t
                 message += "; temporary file " + printable(tempName) + " left behind";
         }
         report(name, message);
-        return false;
+        return writeFailureOf(error);
     }
 
     // The new content is in place and will be read back; only its survival of a power cut is
     // in doubt, which is worth a line but not worth calling the write failed.
     if (const Errno syncError = files_.syncDirectory(directory_); syncError != 0)
         report(name, stepFailure("written, but not made durable", "directory fsync", syncError));
-    return true;
+    return WriteFailure::None;
 }
 
 }  // namespace gemwood::storage

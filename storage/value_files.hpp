@@ -18,6 +18,20 @@ inline constexpr std::string_view kDefaultValue = "0";
 
 enum class ValueFileEventKind { Read, Write };
 
+// Why a write left a file's old content in place, as the player may be told it.
+enum class WriteFailure {
+    None,        // the new text is in place
+    DiskFull,    // no room (ENOSPC, EDQUOT, or EFBIG under a file-size limit)
+    ReadOnly,    // the file system is mounted read-only
+    NotAllowed,  // the file or its folder may not be written (EACCES, EPERM)
+    InTheWay,    // something that is no value file stands at its name, or at its folder's
+    Unreadable,  // not tried: the file's last read failed, so what would be stored is no value
+    Other,       // anything else the disk said (EIO...)
+};
+
+// The kind of failure a write's errno is.
+[[nodiscard]] WriteFailure writeFailureOf(Errno error);
+
 // Reported to the owner after every read and write, so the engine can trace storage traffic.
 struct ValueFileEvent {
     ValueFileEventKind kind = ValueFileEventKind::Read;
@@ -69,9 +83,10 @@ public:
     // stays and no temporary file is left.
     // A file whose last read failed for any reason but absence is not written at all: the "0"
     // its reader got is no value, and storing what was computed from it could lose a record.
-    void write(std::string_view name, std::string_view text);
+    // Returns what kept the new text out, or WriteFailure::None; the console has the details.
+    WriteFailure write(std::string_view name, std::string_view text);
     // As write, for a value of up to `maxBytes`.
-    void write(std::string_view name, std::string_view text, std::size_t maxBytes);
+    WriteFailure write(std::string_view name, std::string_view text, std::size_t maxBytes);
 
     // Called after each read and write; an empty function (the default) disables it.
     void setObserver(Observer observer);
@@ -82,8 +97,8 @@ public:
 private:
     std::string readValue(std::string_view name, bool createMissing, std::size_t maxBytes);
     std::string pathOf(std::string_view name) const;
-    // Writes atomically; true when the new content is in place.
-    bool store(std::string_view name, std::string_view text, std::size_t maxBytes);
+    // Writes atomically; None when the new content is in place.
+    WriteFailure store(std::string_view name, std::string_view text, std::size_t maxBytes);
     // Creates a temporary file of this process for `name`; its name goes to `tempName`.
     Errno createTemporary(std::string_view name, std::string& tempName, FileHandle& handle);
     void notify(const ValueFileEvent& event) const;

@@ -77,6 +77,26 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  gemwood_storage_state__sig: 'i',
+  gemwood_storage_state: function () {
+    return typeof Module['gemwoodStorageState'] === 'function' ? Module['gemwoodStorageState']() : 0;
+  },
+
+  // Asks once in a visit, where the browser can be asked; its answer goes to the console.
+  gemwood_storage_persist__sig: 'v',
+  gemwood_storage_persist: function () {
+    if (Module['gemwoodPersistAsked'] || typeof navigator !== 'object' || !navigator.storage ||
+        typeof navigator.storage.persist !== 'function') {
+      return;
+    }
+    Module['gemwoodPersistAsked'] = true;
+    navigator.storage.persist().then(function (kept) {
+      console.log('gemwood: records kept for good: ' + (kept ? 'yes' : 'no, the browser may clear them'));
+    }, function (e) {
+      console.warn('gemwood: could not ask to keep the records: ' + (e && e.message ? e.message : e));
+    });
+  },
+
   gemwood_popup_open__sig: 'vidddd',
   gemwood_popup_open__deps: ['$gemwoodPopup', '$gemwoodPopupPlace', '$gemwoodPopupClose',
                              '$gemwoodPopupDocument'],

@@ -187,6 +187,15 @@
   var syncBusy = false;
   var syncAgain = false;
   var warnedUnsaved = false;
+  // How the last copy to IndexedDB went, as the game asks (gemwood_storage_state).
+  var SYNC_KEPT = 0;
+  var SYNC_UNDER_WAY = 1;
+  var SYNC_FULL = 2;
+  var SYNC_REFUSED = 3;
+  var syncState = SYNC_KEPT;
+  // A refused copy is tried again this long after, off the game's frames, until one is kept.
+  var SYNC_RETRY_MS = 10000;
+  var syncRetry = null;
 
   function hasIndexedDB() {
     try {
@@ -228,6 +237,7 @@
     // Read only once this tab plays (web/tabs.js): after the other tab's last save.
     Module['gemwoodWhenTabPlays'](function () {
       try {
+        settleEverySync();
         FS.mount(IDBFS, {}, '/data');
         FS.syncfs(true, loaded);
       } catch (e) {
@@ -237,6 +247,58 @@
   });
 
   var syncDone = [];
+
+  // The runtime's copy answers a completed transaction only: one that aborts (a quota
+  // refused at commit) would never answer, and a refused write would pass for kept. Each
+  // copy's transaction is watched for every way it can end, and answers exactly once.
+  function settleEverySync() {
+    var reconcile = IDBFS.reconcile;
+    IDBFS.reconcile = function (src, dst, callback) {
+      var settled = false;
+      function settle(err) {
+        if (!settled) {
+          settled = true;
+          callback(err || null);
+        }
+      }
+      var db = src.type === 'remote' ? src.db : dst.db;
+      var transaction = db && db.transaction;
+      if (typeof transaction === 'function') {
+        db.transaction = function () {
+          var t = transaction.apply(db, arguments);
+          t.addEventListener('error', function (ev) {
+            settle((ev.target && ev.target.error) || t.error || new Error('a write failed'));
+          });
+          t.addEventListener('abort', function () {
+            settle(t.error || new Error('the transaction was aborted'));
+          });
+          return t;
+        };
+      }
+      try {
+        reconcile.call(IDBFS, src, dst, settle);
+      } finally {
+        if (typeof transaction === 'function') {
+          delete db.transaction;
+        }
+      }
+    };
+  }
+
+  // A refused copy's reason, for the game and the console.
+  function syncFailure(err) {
+    return err && err.name === 'QuotaExceededError' ? SYNC_FULL : SYNC_REFUSED;
+  }
+
+  // After a refused copy, another one in a while: the room may be back by then.
+  function retrySyncLater() {
+    if (syncRetry === null) {
+      syncRetry = setTimeout(function () {
+        syncRetry = null;
+        syncStorage();
+      }, SYNC_RETRY_MS);
+    }
+  }
 
   // One sync in flight at a time; calls during it fold into a single
   // follow-up, which picks up every write made until it starts.
@@ -259,9 +321,21 @@
       return;
     }
     syncBusy = true;
+    var refusedBefore = syncState === SYNC_FULL || syncState === SYNC_REFUSED;
+    syncState = SYNC_UNDER_WAY;
     function finished(err) {
       if (err) {
-        console.warn('gemwood: could not save the records: ' + err);
+        syncState = syncFailure(err);
+        // Once for each run of refusals, not once for each try.
+        if (!refusedBefore) {
+          console.warn('gemwood: could not save the records: ' + (err.message || err) + '; trying again');
+        }
+        retrySyncLater();
+      } else {
+        if (refusedBefore) {
+          console.log('gemwood: the records are saved again');
+        }
+        syncState = SYNC_KEPT;
       }
       syncBusy = false;
       if (syncAgain) {
@@ -281,6 +355,9 @@
     }
   }
   Module['gemwoodSyncStorage'] = syncStorage;
+  Module['gemwoodStorageState'] = function () {
+    return syncState;
+  };
 
   // Saves what the game wrote, then calls `done`: once no sync is under way or waiting.
   Module['gemwoodSaveRecords'] = function (done) {

@@ -13,6 +13,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -26,6 +27,10 @@ constexpr double kPictureAspect = Display::kWidth / Display::kHeight;
 constexpr int kMaxTicksPerFrame = 8;
 // A headless page runs its ticks back to back for about this long in each animation frame.
 constexpr double kVirtualClockFrameMs = 12;
+
+// What the page's gemwood_storage_state answers, in its order.
+constexpr std::array kDocumentsStates{DocumentsState::Kept, DocumentsState::Saving, DocumentsState::Full,
+                                      DocumentsState::Refused};
 
 // Whether an event carries a reading. The event's own `supportedFields` cannot say: this
 // emscripten fills in everything but that. A browser without the sensor sends no values,
@@ -87,6 +92,12 @@ public:
     void toggleFullscreen() override {}
     void setScreenSaver(bool enabled) override { gemwood_keep_awake(enabled ? 0 : 1); }
     void commitDocuments() override { gemwood_storage_sync(); }
+    DocumentsState documentsState() const override {
+        const int state = gemwood_storage_state();
+        return state >= 0 && state < static_cast<int>(kDocumentsStates.size()) ? kDocumentsStates[state]
+                                                                               : DocumentsState::Refused;
+    }
+    void askToKeepDocuments() override { gemwood_storage_persist(); }
     void setBackdrop(Color c) override { gemwood_set_backdrop(c.r, c.g, c.b); }
     void share(const std::string& file, const std::string& text) override { gemwood_share(file.c_str(), text.c_str()); }
     bool awaitsTilt() const override { return !motionSeen_; }

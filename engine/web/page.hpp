@@ -5,6 +5,12 @@ extern "C" {
 // Makes the data folder's files last: copies them to the browser's IndexedDB. Calls while
 // one copy is under way are gathered into one more.
 void gemwood_storage_sync(void);
+// How the last of those copies went: 0 kept, 1 under way, 2 refused for want of room, 3
+// refused for another reason; a refused copy is tried again a few seconds later.
+int gemwood_storage_state(void);
+// Asks the browser, once in a visit, to keep the data folder's copy for good rather than clear
+// it when it runs short of room.
+void gemwood_storage_persist(void);
 // Shows the whole HTML page `html` in a frame of the page over the game, at a rectangle in
 // logical units; replaces a page already shown.
 void gemwood_popup_open(const char* html, double left, double top, double width, double height);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -424,6 +425,65 @@ TEST(FileSizeLimit, AWriteItStopsFailsAsOnAFullDisk) {
     const Session s = runProgram("/bin/sh", {"-c", command});
     EXPECT_NE(s.out.find("status 0"), std::string::npos) << s.out;
     EXPECT_NE(s.out.find("File too large"), std::string::npos) << s.out;
+}
+
+// Two runs left alone, the second started with try again; the trace on standard output.
+constexpr std::string_view kTwoRuns = "2700 tap 240 248\n17000 tap 240 248\n40000 quit\n";
+
+// Plays `script` on `data`, under a file-size limit of 0 blocks when `limited`, with the
+// console and the trace through a pipe (the limit is the game's alone).
+Session playThroughPipe(const TempDir& data, std::string_view script, bool limited) {
+    TempDir io;
+    const fs::path scriptFile = io.path() / "script.txt";
+    std::ofstream(scriptFile) << script;
+    const std::string command = "{ (" + std::string(limited ? "ulimit -f 0; " : "") + "exec '" +
+                                std::string(GEMWOOD_BINARY) + "' --headless --no-ads --seed 1 --trace - --script '" +
+                                scriptFile.string() + "' --data-dir '" + data.path().string() +
+                                "'); echo \"status $?\"; } 2>&1 | cat";
+    Session s = runProgram("/bin/sh", {"-c", command});
+    std::istringstream lines(s.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("{")) s.trace.push_back(Json::parse(line));
+    return s;
+}
+
+std::vector<std::string> unsavedLines(const Session& s) {
+    std::vector<std::string> lines;
+    for (const Json& e : s.events("records_unsaved")) lines.push_back(e["text"]);
+    return lines;
+}
+
+TEST(FullDisk, TheResultsSayTheRecordsCouldNotBeSavedAndTheGameGoesOn) {
+    TempDir data;
+    const Session s = playThroughPipe(data, kTwoRuns, true);
+    EXPECT_NE(s.out.find("status 0"), std::string::npos) << s.out;
+    ASSERT_EQ(s.count("game_over"), 2) << s.out;
+    // The first run is a new best; the second, which does not beat it, still adds its gems.
+    const auto first = s.events("game_over")[0], second = s.events("game_over")[1];
+    ASSERT_GT(first["score"].get<int>(), second["score"].get<int>());
+    EXPECT_EQ(unsavedLines(s), (std::vector<std::string>{"Your best score could not be saved: the disk is full",
+                                                         "Your records could not be saved: the disk is full"}));
+    // Each shows with its results, and the console has the reason too.
+    EXPECT_EQ(s.find("records_unsaved")["f"], s.find("results")["f"]);
+    EXPECT_NE(s.out.find("gemwood: value file 'TiMQGcpCZv.data': cannot write (write): File too large"), std::string::npos)
+        << s.out;
+
+    // With room, nothing to say.
+    TempDir roomy;
+    const Session healthy = playThroughPipe(roomy, kTwoRuns, false);
+    ASSERT_EQ(healthy.count("game_over"), 2) << healthy.out;
+    EXPECT_EQ(healthy.count("records_unsaved"), 0);
+    EXPECT_EQ(roomy.read("TiMQGcpCZv.data"), std::to_string(first["score"].get<int>()));
+}
+
+TEST(FullDisk, AFileThatCannotBeWrittenIsNamedForWhatKeepsIt) {
+    TempDir data;
+    // A folder where the best score belongs: it can be neither read nor replaced.
+    fs::create_directory(data.path() / "TiMQGcpCZv.data");
+    const Session s = playThroughPipe(data, "2700 tap 240 248\n20000 quit\n", false);
+    EXPECT_EQ(unsavedLines(s), std::vector<std::string>{"Your best score could not be saved: its file could not be read"})
+        << s.out;
+    EXPECT_TRUE(fs::is_directory(data.path() / "TiMQGcpCZv.data"));
 }
 
 }  // namespace

@@ -268,8 +268,12 @@ TEST_P(FailedWriteTest, KeepsOldContentRemovesTemporaryAndReportsOnce) {
     layer_.failOn(op, error);
 
     ::testing::internal::CaptureStderr();
-    values_.write("TiMQGcpCZv.data", "3400");
+    const WriteFailure failure = values_.write("TiMQGcpCZv.data", "3400");
     const std::string console = ::testing::internal::GetCapturedStderr();
+    // What the player is told: room, leave, or the disk's own error.
+    EXPECT_EQ(failure, error == ENOSPC   ? WriteFailure::DiskFull
+                       : error == EACCES ? WriteFailure::NotAllowed
+                                         : WriteFailure::Other);
 
     EXPECT_EQ(contents("TiMQGcpCZv.data"), "1200");
     EXPECT_EQ(entries(), std::set<std::string>{"TiMQGcpCZv.data"});
@@ -297,7 +301,7 @@ TEST_F(ValueFilesTest, OnAReadOnlyFileSystemNoTemporaryFileIsSaidToBeLeft) {
     layer_.failOn(FileOp::OpenForWrite, EROFS);
     layer_.failOn(FileOp::Remove, EROFS);  // as unlink says there, whether the file exists or not
     ::testing::internal::CaptureStderr();
-    values_.write("sound.data", "no");
+    EXPECT_EQ(values_.write("sound.data", "no"), WriteFailure::ReadOnly);
     const std::string console = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(lineCount(console), 1u) << console;
     EXPECT_EQ(console.find("left behind"), std::string::npos) << console;
@@ -308,7 +312,7 @@ TEST_F(ValueFilesTest, ReadOnlyTargetIsSkipped) {
     put("neiEFXdaiLIa.data", "5");
     layer_.failOn(FileOp::CheckWritable, EACCES);
     ::testing::internal::CaptureStderr();
-    values_.write("neiEFXdaiLIa.data", "6");
+    EXPECT_EQ(values_.write("neiEFXdaiLIa.data", "6"), WriteFailure::NotAllowed);
     EXPECT_EQ(lineCount(::testing::internal::GetCapturedStderr()), 1u);
     EXPECT_EQ(contents("neiEFXdaiLIa.data"), "5");
     EXPECT_FALSE(layer_.called(FileOp::OpenForWrite));
@@ -366,7 +370,7 @@ TEST_F(ValueFilesTest, AFileThatCouldNotBeReadIsNotOverwrittenUntilItReadsAgain)
     layer_.failOn(FileOp::OpenForRead, EIO);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(values_.read("TiMQGcpCZv.data"), "0");
-    values_.write("TiMQGcpCZv.data", "50");
+    EXPECT_EQ(values_.write("TiMQGcpCZv.data", "50"), WriteFailure::Unreadable);
     EXPECT_EQ(lineCount(::testing::internal::GetCapturedStderr()), 1u);  // the read's, no more
     EXPECT_EQ(contents("TiMQGcpCZv.data"), "1200");
     EXPECT_FALSE(layer_.called(FileOp::OpenForWrite));
@@ -374,7 +378,7 @@ TEST_F(ValueFilesTest, AFileThatCouldNotBeReadIsNotOverwrittenUntilItReadsAgain)
     EXPECT_FALSE(events_[1].ok);
 
     EXPECT_EQ(values_.read("TiMQGcpCZv.data"), "1200");
-    values_.write("TiMQGcpCZv.data", "1300");
+    EXPECT_EQ(values_.write("TiMQGcpCZv.data", "1300"), WriteFailure::None);
     EXPECT_EQ(contents("TiMQGcpCZv.data"), "1300");
 }
 

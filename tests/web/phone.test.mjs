@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { KnownDevices } from 'puppeteer-core';
-import { GamePage, gameUrl, launchBrowser, LOGICAL_WIDTH, PLACES, repoRoot, startServer } from './support.mjs';
+import { GamePage, gameUrl, launchBrowser, LOGICAL_WIDTH, PLACES, repoRoot, startServer, storedRecord as storedRecordOf } from './support.mjs';
 
 const SEED = 7;
 const PHONE = KnownDevices['Pixel 5 landscape'];
@@ -165,27 +165,7 @@ async function pictureStats() {
   }, png);
 }
 
-// What IndexedDB holds for one value file of /data, or undefined.
-function storedRecord(file) {
-  return game.page.evaluate((key) => new Promise((resolve, reject) => {
-    const open = indexedDB.open('/data');
-    open.onerror = () => reject(open.error);
-    open.onsuccess = () => {
-      const db = open.result;
-      if (!db.objectStoreNames.contains('FILE_DATA')) {
-        db.close();
-        resolve(undefined);
-        return;
-      }
-      const get = db.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA').get(key);
-      get.onsuccess = () => {
-        db.close();
-        resolve(get.result?.contents ? new TextDecoder().decode(get.result.contents) : undefined);
-      };
-      get.onerror = () => reject(get.error);
-    };
-  }), `/data/${file}`);
-}
+const storedRecord = (file) => storedRecordOf(game.page, file);
 
 const BEST_SCORE_FILE = 'TiMQGcpCZv.data';
 const LIFE_GEMS_FILE = 'SadzCtDWmK.data';

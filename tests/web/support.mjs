@@ -300,6 +300,28 @@ export class GamePage {
   }
 }
 
+// What IndexedDB holds for one value file of the page's /data, or undefined.
+export function storedRecord(page, file) {
+  return page.evaluate((key) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/data');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) {
+        db.close();
+        resolve(undefined);
+        return;
+      }
+      const get = db.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA').get(key);
+      get.onsuccess = () => {
+        db.close();
+        resolve(get.result?.contents ? new TextDecoder().decode(get.result.contents) : undefined);
+      };
+      get.onerror = () => reject(get.error);
+    };
+  }), `/data/${file}`);
+}
+
 export function gameUrl(base, params) {
   const url = new URL(base);
   for (const [k, v] of Object.entries(params)) {
