@@ -253,6 +253,9 @@ void Hud::showNotice(engine::Context& ctx, std::string_view text) {
     noticeBanner.setRef(RefPoint::TopLeft);
     noticeBanner.setX(0);
     noticeBanner.show();
+    // Above whatever came up since the HUD was made (the results' shade and plates).
+    noticeBanner.toFront();
+    noticeText.toFront();
     Node banner = noticeBanner, label = noticeText;
     ctx.tween(banner, kNoticeSlideMs, Easing::InOutExpo, {.y = kNoticeInY}, [&ctx, banner, label] {
         ctx.after(kNoticeHoldMs, [&ctx, banner, label] {
