@@ -253,7 +253,19 @@ mergeInto(LibraryManager.library, {
   // A score card: the share sheet with the picture and its line where the browser can share
   // files (a phone), else a download of the picture and the line on the clipboard. What was
   // done is kept in Module.gemwoodShared for whoever watches the page.
-  gemwood_share__deps: ['$FS'],
+  // Hands `blob` to the browser as a download named `name`.
+  $gemwoodDownload: function (blob, name) {
+    var url = URL.createObjectURL(blob);
+    var a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+  },
+
+  gemwood_share__deps: ['$FS', '$gemwoodDownload'],
   gemwood_share__sig: 'vii',
   gemwood_share: function (file, text) {
     var path = UTF8ToString(file);
@@ -271,14 +283,7 @@ mergeInto(LibraryManager.library, {
       Module['gemwoodShared'] = { name: name, bytes: bytes.length, text: line, via: via };
     };
     var download = function () {
-      var url = URL.createObjectURL(blob);
-      var a = document.createElement('a');
-      a.href = url;
-      a.download = name;
-      document.body.appendChild(a);
-      a.click();
-      a.remove();
-      setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+      gemwoodDownload(blob, name);
       if (navigator.clipboard && navigator.clipboard.writeText) {
         navigator.clipboard.writeText(line).catch(function () {});
       }
@@ -300,6 +305,7 @@ mergeInto(LibraryManager.library, {
 
   // Backups of the records, which live only in the browser's storage: a download of one JSON
   // file, and the page's file picker to read one back. The game checks what was picked.
+  gemwood_backup_save__deps: ['$gemwoodDownload'],
   gemwood_backup_save__sig: 'vi',
   gemwood_backup_save: function (text) {
     var json = UTF8ToString(text);
@@ -307,14 +313,7 @@ mergeInto(LibraryManager.library, {
     var two = function (n) { return (n < 10 ? '0' : '') + n; };
     var name = 'gemwood-records-' + now.getFullYear() + '-' + two(now.getMonth() + 1) + '-' +
       two(now.getDate()) + '.json';
-    var url = URL.createObjectURL(new Blob([json], { type: 'application/json' }));
-    var a = document.createElement('a');
-    a.href = url;
-    a.download = name;
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+    gemwoodDownload(new Blob([json], { type: 'application/json' }), name);
     Module['gemwoodBackupSaved'] = { name: name, bytes: json.length };
   },
 
