@@ -89,6 +89,7 @@ TEST(RecordsBackup, RefusesAnythingButAWholeGoodBackup) {
         {"a neutral tilt out of form", withValues(R"("calibration.data": "0.5")")},
         {"music neither yes nor no", withValues(R"("music.data": "loud")")},
         {"a control byte in a word", withValues(R"("theme.data": "spook\n")")},
+        {"deeply nested", std::string(kMaxBackupBytes / 2, '[') + std::string(kMaxBackupBytes / 2, ']')},
         {"too large", withValues(R"("stats.data": ")" + std::string(kMaxBackupBytes, '1') + "\"")},
     };
     for (const Case& c : cases) {
