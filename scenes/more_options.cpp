@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/printable.hpp"
 #include "engine/widgets.hpp"
 #include "storage/catalog.hpp"
 #include "storage/records_backup.hpp"
@@ -347,7 +348,7 @@ void MoreOptions::pickBackup() {
 void MoreOptions::readPickedBackup(const std::string& bytes) {
     storage::BackupContents backup = storage::readBackup(bytes);
     if (!backup.refusal.empty()) {
-        std::fprintf(stderr, "gemwood: the file picked is not a backup: %s\n", backup.refusal.c_str());
+        std::fprintf(stderr, "gemwood: the file picked is not a backup: %s\n", engine::printable(backup.refusal).c_str());
         showRecordsAnswer(storage::kNotABackup, "refused");
         return;
     }
