@@ -250,9 +250,6 @@ mergeInto(LibraryManager.library, {
     console.log('gemwood-exit ' + status);
   },
 
-  // A score card: the share sheet with the picture and its line where the browser can share
-  // files (a phone), else a download of the picture and the line on the clipboard. What was
-  // done is kept in Module.gemwoodShared for whoever watches the page.
   // Hands `blob` to the browser as a download named `name`.
   $gemwoodDownload: function (blob, name) {
     var url = URL.createObjectURL(blob);
@@ -265,6 +262,9 @@ mergeInto(LibraryManager.library, {
     setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
   },
 
+  // A score card: the share sheet with the picture and its line where the browser can share
+  // files (a phone), else a download of the picture and the line on the clipboard. What was
+  // done is kept in Module.gemwoodShared for whoever watches the page.
   gemwood_share__deps: ['$FS', '$gemwoodDownload'],
   gemwood_share__sig: 'vii',
   gemwood_share: function (file, text) {
@@ -304,7 +304,8 @@ mergeInto(LibraryManager.library, {
   },
 
   // Backups of the records, which live only in the browser's storage: a download of one JSON
-  // file, and the page's file picker to read one back. The game checks what was picked.
+  // file, and the page's file picker to read one back. The game checks what was picked. What
+  // was saved is kept in Module.gemwoodBackupSaved for whoever watches the page.
   gemwood_backup_save__deps: ['$gemwoodDownload'],
   gemwood_backup_save__sig: 'vi',
   gemwood_backup_save: function (text) {
