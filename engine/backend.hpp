@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +68,18 @@ public:
     // the desktop puts the line on the clipboard (the picture stays where it was saved); a
     // browser offers both to its share sheet, or downloads the picture. Headless: nothing.
     virtual void share(const std::string& /*file*/, const std::string& /*text*/) {}
+    // True where the records live in no files the player can copy (a browser keeps them in
+    // its own storage): the game then offers to save them to a file and read them back.
+    virtual bool offersBackups() const { return false; }
+    // Hands the text of a backup to the player as a file of their own (a browser: a download).
+    virtual void saveBackup(const std::string& /*text*/) {}
+    // Lets the player pick a file to read back; its first `maxBytes` + 1 bytes (enough to see
+    // that a longer one is too long) come from takePickedBackup.
+    virtual void pickBackup(std::size_t /*maxBytes*/) {}
+    // The bytes of the file picked since the last call; false when none came.
+    virtual bool takePickedBackup(std::string& /*bytes*/) { return false; }
+    // The records were replaced: once they are kept, the game starts again from them.
+    virtual void restartFromRecords() {}
 };
 
 struct WindowOptions {

@@ -66,4 +66,10 @@ DocumentsState Device::documentsState() const { return backend_.documentsState()
 
 void Device::askToKeepDocuments() { backend_.askToKeepDocuments(); }
 
+bool Device::offersBackups() const { return backend_.offersBackups(); }
+void Device::saveBackup(const std::string& text) { backend_.saveBackup(text); }
+void Device::pickBackup(std::size_t maxBytes) { backend_.pickBackup(maxBytes); }
+bool Device::takePickedBackup(std::string& bytes) { return backend_.takePickedBackup(bytes); }
+void Device::restartFromRecords() { backend_.restartFromRecords(); }
+
 }  // namespace engine

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -69,6 +70,12 @@ public:
     std::filesystem::path picturesDir() const;
     // Offers a saved picture and a line about it to the platform's sharing (Backend::share).
     void share(const std::string& file, const std::string& text);
+    // The backups of the records, where the platform offers them (Backend::offersBackups).
+    bool offersBackups() const;
+    void saveBackup(const std::string& text);
+    void pickBackup(std::size_t maxBytes);
+    bool takePickedBackup(std::string& bytes);
+    void restartFromRecords();
     // There is no collector to run; a request for one is harmless.
     void collectGarbage() {}
     // Quits after the current tick.

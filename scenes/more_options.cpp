@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
+#include "engine/printable.hpp"
 #include "engine/widgets.hpp"
 #include "storage/catalog.hpp"
+#include "storage/records_backup.hpp"
 
 namespace gemwood::scenes {
 namespace {
@@ -59,6 +62,11 @@ Node halfText(engine::Context& ctx, Node parent, std::string_view text, double s
 
 std::string onOff(bool on) { return on ? "On" : "Off"; }
 
+engine::TextButtonLook pageTabLook(bool chosen) {
+    return chosen ? engine::TextButtonLook{kTrackFill, kInk, kTrackFill, kTextSize, 8}
+                  : engine::TextButtonLook{kWood, Color{255, 248, 228, 255}, Color{160, 100, 50, 255}, kTextSize, 8};
+}
+
 }  // namespace
 
 MoreOptions::MoreOptions(engine::Context& ctx, storage::ValueFiles& values, services::Scores& scores,
@@ -95,6 +103,20 @@ MoreOptions::MoreOptions(engine::Context& ctx, storage::ValueFiles& values, serv
     countdownButton_ = rowButton("countdownButton", kCountdownY, "Off", &MoreOptions::toggleCountdown);
     showValues();
     if (scores_.available()) buildWorldPage();
+    if (ctx.device().offersBackups()) {
+        // A small tab in the board's free corner, left of the others; its page is built when
+        // it first opens.
+        recordsTab_ = engine::TextButton(ctx_, root_, "moreOptions.tab.records", "RECORDS",
+                                         engine::Bounds{48, 22, 112, 46}, pageTabLook(false), [this] {
+                                             if (!open_) return;
+                                             playTap_();
+                                             showPage(page_ == Page::Records ? Page::Comfort : Page::Records);
+                                         });
+        ctx.addFrameListener("moreOptionsRecords", [this] {
+            std::string picked;
+            if (ctx_.device().takePickedBackup(picked)) readPickedBackup(picked);
+        });
+    }
     // Keys and a controller stay on the panel while it shows; Escape or B close it.
     ctx.addFocusLayer(root_, [this] {
         if (!open_) return false;
@@ -201,11 +223,6 @@ constexpr std::string_view kNameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefgh
 constexpr std::size_t kMaxCodeTyped = 64;
 constexpr double kCodeScale = 0.4;
 
-engine::TextButtonLook pageTabLook(bool chosen) {
-    return chosen ? engine::TextButtonLook{kTrackFill, kInk, kTrackFill, kTextSize, 8}
-                  : engine::TextButtonLook{kWood, Color{255, 248, 228, 255}, Color{160, 100, 50, 255}, kTextSize, 8};
-}
-
 }  // namespace
 
 void MoreOptions::buildWorldPage() {
@@ -258,14 +275,97 @@ void MoreOptions::buildWorldPage() {
     });
 }
 
+namespace {
+constexpr std::array<std::string_view, 3> kPageNames{"comfort", "world", "records"};  // by Page
+}  // namespace
+
 void MoreOptions::showPage(Page page) {
-    if (!worldPage_.valid()) page = Page::Comfort;
+    if (page == Page::World && !worldPage_.valid()) page = Page::Comfort;
+    if (page == Page::Records && !recordsTab_.valid()) page = Page::Comfort;
+    if (page == Page::Records && !recordsPage_.valid()) buildRecordsPage();
     page_ = page;
     comfortPage_.setVisible(page == Page::Comfort);
-    worldPage_.setVisible(page == Page::World);
-    for (std::size_t i = 0; i < pageTabs_.size(); ++i) pageTabs_[i].setLook(pageTabLook((i == 0) == (page == Page::Comfort)));
+    if (worldPage_.valid()) worldPage_.setVisible(page == Page::World);
+    if (recordsPage_.valid()) recordsPage_.setVisible(page == Page::Records);
+    for (std::size_t i = 0; i < pageTabs_.size(); ++i)
+        pageTabs_[i].setLook(pageTabLook(page == (i == 0 ? Page::Comfort : Page::World)));
+    if (recordsTab_.valid()) recordsTab_.setLook(pageTabLook(page == Page::Records));
     if (page == Page::World) showWorld();
-    ctx_.trace().emit("more_options", engine::Json{{"page", page == Page::Comfort ? "comfort" : "world"}});
+    ctx_.trace().emit("more_options", engine::Json{{"page", kPageNames[static_cast<std::size_t>(page)]}});
+}
+
+// --- the records page -----------------------------------------------------------------------
+
+namespace {
+
+constexpr double kSaveY = 70, kRestoreY = 106, kRecordsAnswerY = 142, kRecordsNoteY = 244, kRecordsNoteStep = 14;
+// What the file holds and what it does not.
+constexpr std::array<std::string_view, 3> kRecordsNotes{
+    "The file holds your records and settings. Your player for",
+    "world scores is not in it: the recovery code under World",
+    "scores moves that. Restoring replaces what is here."};
+
+}  // namespace
+
+void MoreOptions::buildRecordsPage() {
+    recordsPage_ = ctx_.display().newGroup(root_);
+    recordsPage_.setName("moreOptions.records");
+    parent_ = recordsPage_;
+    const std::size_t firstWriting = writing_.size();
+    label("Save your records to a file", kLabelLeft, kSaveY, "saveBackupLabel");
+    rowButton("saveBackupButton", kSaveY, "Save", &MoreOptions::saveBackup);
+    label("Read them back from a file", kLabelLeft, kRestoreY, "restoreBackupLabel");
+    rowButton("restoreBackupButton", kRestoreY, "Restore", &MoreOptions::pickBackup);
+    recordsAnswer_ = label("", kLabelLeft, kRecordsAnswerY, "backupAnswer");
+    for (std::size_t i = 0; i < kRecordsNotes.size(); ++i)
+        label(kRecordsNotes[i], kLabelLeft, kRecordsNoteY + static_cast<double>(i) * kRecordsNoteStep,
+              "backupNote" + std::to_string(i + 1));
+    parent_ = root_;
+    // Built while the panel shows: its writing takes the look at once.
+    const PanelLook& look = panelLook(theme_);
+    for (std::size_t i = firstWriting; i < writing_.size(); ++i) writing_[i].setColor(look.writing);
+}
+
+void MoreOptions::showRecordsAnswer(std::string_view text, std::string_view op) {
+    if (recordsAnswer_.valid()) {
+        recordsAnswer_.setText(text);
+        recordsAnswer_.setRef(RefPoint::LeftCenter);
+        recordsAnswer_.setX(kLabelLeft);
+    }
+    ctx_.trace().emit("records_backup", engine::Json{{"op", op}, {"text", text}});
+}
+
+void MoreOptions::saveBackup() {
+    ctx_.device().saveBackup(storage::makeBackup(values_));
+    showRecordsAnswer("Your records went to your downloads", "saved");
+}
+
+void MoreOptions::pickBackup() {
+    showRecordsAnswer("", "picking");
+    ctx_.device().pickBackup(storage::kMaxBackupBytes);
+}
+
+void MoreOptions::readPickedBackup(const std::string& bytes) {
+    storage::BackupContents backup = storage::readBackup(bytes);
+    if (!backup.refusal.empty()) {
+        std::fprintf(stderr, "gemwood: the file picked is not a backup: %s\n", engine::printable(backup.refusal).c_str());
+        showRecordsAnswer(storage::kNotABackup, "refused");
+        return;
+    }
+    ctx_.widgets().showAlert("Replace your records?", "Those on this device give way to the file's.",
+                             {"Replace", "Keep mine"},
+                             [this, backup = std::move(backup)](const engine::AlertEvent& answer) {
+                                 if (answer.action != "clicked" || answer.index != 1) {
+                                     showRecordsAnswer("", "kept");
+                                     return;
+                                 }
+                                 if (storage::restoreBackup(values_, backup) != storage::WriteFailure::None) {
+                                     showRecordsAnswer("Your records could not be replaced", "failed");
+                                     return;
+                                 }
+                                 showRecordsAnswer("Records restored. Starting again...", "restored");
+                                 ctx_.device().restartFromRecords();
+                             });
 }
 
 void MoreOptions::showWorld() {
@@ -416,7 +516,7 @@ void MoreOptions::showValues() {
 
 engine::Json MoreOptions::state() const {
     return engine::Json{{"open", open_},
-                        {"page", page_ == Page::Comfort ? "comfort" : "world"},
+                        {"page", kPageNames[static_cast<std::size_t>(page_)]},
                         {"entry", entry_.state()},
                         {"neutralTilt", comfort_.neutralTiltG},
                         {"deadZone", storage::kDeadZones[comfort_.deadZone].stored},

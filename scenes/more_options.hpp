@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <string>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,9 @@ namespace gemwood::scenes {
 // (the sliders step with their - and + buttons, or follow a drag on their track). Where a
 // scores service is set, a second page, "World scores", shows the player's name there (and
 // changes it), the recovery code (shown, and taken from another device) and deletes the
-// player's name and scores; it says what is sent.
+// player's name and scores; it says what is sent. Where the records live in no plain files (a
+// browser), a "Records" page saves them to a file and reads one back; it is built the first
+// time it opens.
 class MoreOptions {
 public:
     // `playTap` plays the screen's tap sound (when its sounds are on).
@@ -37,7 +40,7 @@ public:
     engine::Json state() const;
 
 private:
-    enum class Page { Comfort, World };
+    enum class Page { Comfort, World, Records };
     enum class Volume { Music, Effects };
     struct Slider {
         engine::Node track, fill, knob, valueText;
@@ -71,6 +74,13 @@ private:
     void enterCode();
     void askToDelete();
     engine::TextEntryLook entryLook() const;
+    void buildRecordsPage();
+    void saveBackup();
+    void pickBackup();
+    // A file came from the picker: refused with one line, or replaces the records once the
+    // player agrees.
+    void readPickedBackup(const std::string& bytes);
+    void showRecordsAnswer(std::string_view text, std::string_view op);
 
     engine::Context& ctx_;
     storage::ValueFiles& values_;
@@ -79,6 +89,8 @@ private:
     std::string theme_;
     engine::Node comfortPage_, worldPage_, title_, nameText_, codeLabel_, codeText_, deleteLabel_, answerText_;
     std::array<engine::TextButton, 2> pageTabs_;
+    engine::TextButton recordsTab_;
+    engine::Node recordsPage_, recordsAnswer_;
     engine::ImageButton nameButton_, showCodeButton_, useCodeButton_, deleteButton_;
     bool codeShown_ = false;
     std::uint64_t shownVersion_ = 0;

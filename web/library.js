@@ -250,10 +250,22 @@ mergeInto(LibraryManager.library, {
     console.log('gemwood-exit ' + status);
   },
 
+  // Hands `blob` to the browser as a download named `name`.
+  $gemwoodDownload: function (blob, name) {
+    var url = URL.createObjectURL(blob);
+    var a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+  },
+
   // A score card: the share sheet with the picture and its line where the browser can share
   // files (a phone), else a download of the picture and the line on the clipboard. What was
   // done is kept in Module.gemwoodShared for whoever watches the page.
-  gemwood_share__deps: ['$FS'],
+  gemwood_share__deps: ['$FS', '$gemwoodDownload'],
   gemwood_share__sig: 'vii',
   gemwood_share: function (file, text) {
     var path = UTF8ToString(file);
@@ -271,14 +283,7 @@ mergeInto(LibraryManager.library, {
       Module['gemwoodShared'] = { name: name, bytes: bytes.length, text: line, via: via };
     };
     var download = function () {
-      var url = URL.createObjectURL(blob);
-      var a = document.createElement('a');
-      a.href = url;
-      a.download = name;
-      document.body.appendChild(a);
-      a.click();
-      a.remove();
-      setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+      gemwoodDownload(blob, name);
       if (navigator.clipboard && navigator.clipboard.writeText) {
         navigator.clipboard.writeText(line).catch(function () {});
       }
@@ -296,6 +301,88 @@ mergeInto(LibraryManager.library, {
       }
     }
     download();
+  },
+
+  // Backups of the records, which live only in the browser's storage: a download of one JSON
+  // file, and the page's file picker to read one back. The game checks what was picked. What
+  // was saved is kept in Module.gemwoodBackupSaved for whoever watches the page.
+  gemwood_backup_save__deps: ['$gemwoodDownload'],
+  gemwood_backup_save__sig: 'vi',
+  gemwood_backup_save: function (text) {
+    var json = UTF8ToString(text);
+    var now = new Date();
+    var two = function (n) { return (n < 10 ? '0' : '') + n; };
+    var name = 'gemwood-records-' + now.getFullYear() + '-' + two(now.getMonth() + 1) + '-' +
+      two(now.getDate()) + '.json';
+    gemwoodDownload(new Blob([json], { type: 'application/json' }), name);
+    Module['gemwoodBackupSaved'] = { name: name, bytes: json.length };
+  },
+
+  $gemwoodBackup: { input: null, picked: [] },
+  gemwood_backup_pick__deps: ['$gemwoodBackup'],
+  gemwood_backup_pick__sig: 'vd',
+  gemwood_backup_pick: function (maxBytes) {
+    var b = gemwoodBackup;
+    if (!b.input) {
+      var input = document.createElement('input');
+      input.type = 'file';
+      input.id = 'gemwood-backup-file';
+      input.accept = '.json,application/json';
+      input.style.display = 'none';
+      input.addEventListener('change', function () {
+        var file = input.files && input.files[0];
+        input.value = '';
+        // Only the tab that plays writes the records: another's pick is dropped.
+        if (!file || (typeof Module['gemwoodTabMayWrite'] === 'function' && !Module['gemwoodTabMayWrite']())) {
+          return;
+        }
+        file.slice(0, b.maxBytes + 1).arrayBuffer().then(function (buffer) {
+          b.picked.push(new Uint8Array(buffer));
+        }, function (e) {
+          console.warn('gemwood: could not read the file picked: ' + (e && e.message ? e.message : e));
+          b.picked.push(new Uint8Array(0));
+        });
+      });
+      document.body.appendChild(input);
+      b.input = input;
+    }
+    b.maxBytes = maxBytes;
+    b.input.click();
+  },
+
+  gemwood_backup_take__deps: ['$gemwoodBackup', 'malloc'],
+  gemwood_backup_take__sig: 'ii',
+  gemwood_backup_take: function (lengthPtr) {
+    var bytes = gemwoodBackup.picked.shift();
+    if (!bytes) {
+      return 0;
+    }
+    var out = _malloc(bytes.length + 1);
+    HEAPU8.set(bytes, out);
+    HEAP32[lengthPtr >> 2] = bytes.length;
+    return out;
+  },
+
+  // Reloads once IndexedDB holds the restored records; if it cannot hold them now, the page
+  // keeps trying as after any game over, and the reload waits for that.
+  gemwood_records_restored__sig: 'v',
+  gemwood_records_restored: function () {
+    var reloadWhenKept = function () {
+      var state = typeof Module['gemwoodStorageState'] === 'function' ? Module['gemwoodStorageState']() : 0;
+      if (state === 0) {
+        location.reload();
+      } else {
+        setTimeout(function () {
+          if (typeof Module['gemwoodSaveRecords'] === 'function') Module['gemwoodSaveRecords'](reloadWhenKept);
+          else reloadWhenKept();
+        }, 1000);
+      }
+    };
+    if (typeof Module['gemwoodSaveRecords'] === 'function') {
+      Module['gemwoodSaveRecords'](reloadWhenKept);
+    } else {
+      reloadWhenKept();
+    }
   },
 
   // The screen stays on while a run plays, as a phone's idle timer would be off. The browser

@@ -101,6 +101,18 @@ public:
     void setBackdrop(Color c) override { gemwood_set_backdrop(c.r, c.g, c.b); }
     void share(const std::string& file, const std::string& text) override { gemwood_share(file.c_str(), text.c_str()); }
     bool awaitsTilt() const override { return !motionSeen_; }
+    bool offersBackups() const override { return true; }
+    void saveBackup(const std::string& text) override { gemwood_backup_save(text.c_str()); }
+    void pickBackup(std::size_t maxBytes) override { gemwood_backup_pick(static_cast<double>(maxBytes)); }
+    bool takePickedBackup(std::string& bytes) override {
+        int length = 0;
+        char* picked = gemwood_backup_take(&length);
+        if (!picked) return false;
+        bytes.assign(picked, static_cast<std::size_t>(length));
+        std::free(picked);
+        return true;
+    }
+    void restartFromRecords() override { gemwood_records_restored(); }
 
 protected:
     void translate(const SDL_Event& e, std::vector<RawInput>& out) override {

@@ -34,6 +34,16 @@ void gemwood_keep_awake(int awake);
 // `text` to the browser's share sheet where it can share files, else downloads the picture
 // and copies the line to the clipboard.
 void gemwood_share(const char* file, const char* text);
+// Offers the backup `text` to the player as a download, "gemwood-records-YYYY-MM-DD.json".
+void gemwood_backup_save(const char* text);
+// Opens the page's file picker; the first `maxBytes` + 1 bytes of the file picked wait for
+// gemwood_backup_take. Only the tab that plays takes a file.
+void gemwood_backup_pick(double maxBytes);
+// The picked file's bytes, for the caller to free, with their count; null when none waits.
+char* gemwood_backup_take(int* length);
+// The records were replaced: once IndexedDB holds them, the page reloads and the game starts
+// from them.
+void gemwood_records_restored(void);
 // A frame's ticks and their drawing took `workMs`; the first call marks the first drawn frame
 // ("gemwood-first-frame" in the page's performance timeline). Kept for whoever measures the
 // page, in Module.gemwoodFrameMs.
