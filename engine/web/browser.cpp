@@ -5,6 +5,7 @@
 #include "engine/engine.hpp"
 #include "engine/fonts.hpp"
 #include "engine/motion.hpp"
+#include "engine/printable.hpp"
 #include "engine/web/page.hpp"
 #include "engine/window_backend.hpp"
 
@@ -173,7 +174,7 @@ bool ranWithoutFailure(int& status, Work&& work) {
         work();
         return true;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "gemwood: %s\n", e.what());
+        std::fprintf(stderr, "gemwood: %s\n", printable(e.what()).c_str());
         status = 1;
         return false;
     }
