@@ -1,5 +1,7 @@
 #include "server/crypto.hpp"
 
+#include "engine/script.hpp"
+
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -45,16 +47,7 @@ int hexValue(char c) {
 }
 }  // namespace
 
-std::string toHex(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out += kHexDigits[b >> 4];
-        out += kHexDigits[b & 15];
-    }
-    return out;
-}
+std::string toHex(std::string_view bytes) { return engine::toHex(bytes); }
 
 std::string toHex(const Digest& digest) {
     return toHex(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));

@@ -367,22 +367,16 @@ mergeInto(LibraryManager.library, {
   // keeps trying as after any game over, and the reload waits for that.
   gemwood_records_restored__sig: 'v',
   gemwood_records_restored: function () {
+    var save = Module['gemwoodSaveRecords'] || function (done) { done(); };
     var reloadWhenKept = function () {
       var state = typeof Module['gemwoodStorageState'] === 'function' ? Module['gemwoodStorageState']() : 0;
       if (state === 0) {
         location.reload();
       } else {
-        setTimeout(function () {
-          if (typeof Module['gemwoodSaveRecords'] === 'function') Module['gemwoodSaveRecords'](reloadWhenKept);
-          else reloadWhenKept();
-        }, 1000);
+        setTimeout(function () { save(reloadWhenKept); }, 1000);
       }
     };
-    if (typeof Module['gemwoodSaveRecords'] === 'function') {
-      Module['gemwoodSaveRecords'](reloadWhenKept);
-    } else {
-      reloadWhenKept();
-    }
+    save(reloadWhenKept);
   },
 
   // The screen stays on while a run plays, as a phone's idle timer would be off. The browser
