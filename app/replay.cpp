@@ -137,9 +137,8 @@ std::vector<std::pair<std::string, std::string>> snapshotValueFiles(const std::f
 
 bool restoreValueFiles(storage::ValueFiles& values, const RecordingHeader& header) {
     bool allWritten = true;
-    values.setObserver([&allWritten](const storage::ValueFileEvent& e) { allWritten = allWritten && e.ok; });
-    for (const auto& [name, content] : header.files) values.write(name, content);
-    values.setObserver({});
+    for (const auto& [name, content] : header.files)
+        allWritten = values.write(name, content) == storage::WriteFailure::None && allWritten;
     return allWritten;
 }
 
